@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "data/Clock.h"
+#include "data/Database.h"
+#include "data/Refusal.h"
+
+namespace dd::cli {
+
+// A usage or input error: printed to stderr, exit code 1.
+class CliError : public std::runtime_error {
+public:
+    explicit CliError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A refusal of a service: its text printed to stderr, exit code 2.
+class CliRefusal : public std::runtime_error {
+public:
+    explicit CliRefusal(Refusal r) : std::runtime_error(r.message.toStdString()), m_refusal(std::move(r)) {}
+    const Refusal& refusal() const { return m_refusal; }
+
+private:
+    Refusal m_refusal;
+};
+
+// What every command gets: the global options and the way to the database.
+class CliContext {
+public:
+    QString dataFolderOption;  // --data
+    QString databaseOption;    // --database
+    QString userOption;        // --user
+    QString passwordOption;    // --password
+    bool json = false;         // --json
+    std::optional<QDate> today;  // --today
+
+    QTextStream& out();
+    QTextStream& err();
+
+    // The data folder and database URL the options select.
+    QString dataFolder() const;
+    QString databaseUrl() const;
+    // The open database (opened on first use; a missing database is an error, never created).
+    Database& db();
+    // For `init`: opens or creates the database.
+    Database& createDb();
+    const Clock& clock();
+
+    // Values of a Refusal-or-value outcome: throws CliRefusal when refused.
+    template <typename T>
+    T take(Outcome<T> o) {
+        if (!o.ok()) throw CliRefusal(o.refusal());
+        return std::move(o.value());
+    }
+
+    // Prints either the plain text or the JSON value, as --json asks.
+    void print(const QString& plain, const QJsonValue& json);
+
+private:
+    std::unique_ptr<Database> m_db;
+    std::unique_ptr<Clock> m_clock;
+};
+
+// Takes the value of "--name VALUE" out of args; empty when absent. Throws CliError when the
+// option is given without a value.
+QString takeOption(QStringList& args, const QString& name);
+// Takes "--name" out of args; true when present.
+bool takeFlag(QStringList& args, const QString& name);
+// Throws CliError when args still hold anything (unknown options or extra words).
+void expectNoMore(const QStringList& args);
+
+struct Command {
+    QString usage;    // "capitals AMOUNT"
+    QString summary;  // one line for the help text
+    std::function<int(CliContext&, QStringList&)> run;
+};
+
+// Commands by their first word; subsystems add theirs at start.
+using CommandTable = std::map<QString, Command>;
+
+void addDataCommands(CommandTable& table);
+
+}  // namespace dd::cli

@@ -1,0 +1,90 @@
+// init, capitals, number: the data-layer commands.
+#include <QFileInfo>
+
+#include "CliContext.h"
+#include "data/Capitals.h"
+#include "data/DataFolder.h"
+#include "data/DemoData.h"
+#include "data/NumberGenerator.h"
+#include "data/Schema.h"
+
+namespace dd::cli {
+
+namespace {
+
+int runInit(CliContext& ctx, QStringList& args) {
+    const bool demo = takeFlag(args, QStringLiteral("--demo"));
+    expectNoMore(args);
+    const QString url = ctx.databaseUrl();
+    {
+        // An existing database is never overwritten.
+        std::unique_ptr<Database> probe;
+        bool exists = false;
+        if (Database::engineOf(url) == Dialect::Engine::Sqlite) {
+            exists = QFileInfo::exists(url.startsWith(QLatin1String("sqlite:")) ? url.mid(7) : url);
+        } else {
+            probe = Database::connect(url);
+            exists = Schema::version(*probe) > 0;
+        }
+        if (exists) throw CliError(QStringLiteral("数据库已存在, 未做任何更改: %1").arg(url));
+    }
+    Database& db = ctx.createDb();
+    if (demo) DemoData::fillSmall(db, ctx.clock());
+    ctx.print(QStringLiteral("已创建数据库: %1%2").arg(url, demo ? QStringLiteral(" (含演示数据)") : QString()),
+              QJsonObject{{"database", url}, {"demo", demo}});
+    return 0;
+}
+
+int runCapitals(CliContext& ctx, QStringList& args) {
+    if (args.size() != 1) throw CliError(QStringLiteral("用法: capitals AMOUNT"));
+    QString text = args.takeFirst().trimmed();
+    text.remove(QLatin1Char(','));
+    bool ok = false;
+    const double amount = text.toDouble(&ok);
+    if (!ok) throw CliError(QStringLiteral("金额无效: %1").arg(text));
+    const auto capitals = Capitals::of(amount);
+    if (!capitals) throw CliError(QStringLiteral("金额超出范围: %1 (须小于 10^16)").arg(text));
+    ctx.print(*capitals, QJsonObject{{"amount", amount}, {"capitals", *capitals}});
+    return 0;
+}
+
+int runNumber(CliContext& ctx, QStringList& args) {
+    if (args.size() < 2) throw CliError(QStringLiteral("用法: number show|advance delivery, number new purchase|order, number set N"));
+    const QString verb = args.takeFirst();
+    const QString what = args.takeFirst();
+    expectNoMore(args);
+    NumberGenerator numbers(ctx.db(), ctx.clock());
+    QString number;
+    if (verb == QLatin1String("show") && what == QLatin1String("delivery")) {
+        number = numbers.generateDelivery();
+    } else if (verb == QLatin1String("advance") && what == QLatin1String("delivery")) {
+        number = numbers.advanceDelivery();
+    } else if (verb == QLatin1String("new") && what == QLatin1String("purchase")) {
+        number = numbers.nextPurchase();
+    } else if (verb == QLatin1String("new") && what == QLatin1String("order")) {
+        number = numbers.nextOrder();
+    } else if (verb == QLatin1String("set")) {
+        bool ok = false;
+        const qint64 n = what.toLongLong(&ok);
+        if (!ok || n < 0) throw CliError(QStringLiteral("送货单号须为非负整数: %1").arg(what));
+        number = numbers.setDeliveryCounter(n);
+    } else {
+        throw CliError(QStringLiteral("未知的 number 子命令: %1 %2").arg(verb, what));
+    }
+    ctx.print(number, QJsonObject{{"number", number}});
+    return 0;
+}
+
+}  // namespace
+
+void addDataCommands(CommandTable& table) {
+    table[QStringLiteral("init")] = {QStringLiteral("init [--demo]"),
+                                     QStringLiteral("新建数据库 (--demo 加入演示数据)"), runInit};
+    table[QStringLiteral("capitals")] = {QStringLiteral("capitals AMOUNT"),
+                                         QStringLiteral("金额的中文大写"), runCapitals};
+    table[QStringLiteral("number")] = {
+        QStringLiteral("number show|advance delivery | new purchase|order | set N"),
+        QStringLiteral("单号: 显示/推进送货单号, 新进仓单/订单号, 设置送货单计数"), runNumber};
+}
+
+}  // namespace dd::cli

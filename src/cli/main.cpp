@@ -1,0 +1,78 @@
+// deliverydesk-cli: the program's services without windows, for scripting and support.
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include "CliContext.h"
+#include "data/DbError.h"
+
+using namespace dd;
+using namespace dd::cli;
+
+namespace {
+
+void printHelp(CliContext& ctx, const CommandTable& table) {
+    QTextStream& o = ctx.out();
+    o << "用法: deliverydesk-cli [全局选项] 命令 [参数]\n\n命令:\n";
+    for (const auto& [name, cmd] : table) o << "  " << cmd.usage.leftJustified(44) << cmd.summary << '\n';
+    o << "\n全局选项:\n"
+         "  --data DIR          数据文件夹 (含 kxdb.db)\n"
+         "  --database URL      数据库: sqlite:文件 或 postgresql://用户:密码@主机:端口/库名\n"
+         "  --today YYYY-MM-DD  以该日期作为今天\n"
+         "  --user NAME --password PW  以该用户身份操作\n"
+         "  --json              以 JSON 输出\n";
+    o.flush();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Rendering templates and barcodes needs fonts and painting but no display.
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("DeliveryDesk"));
+    QCoreApplication::setApplicationName(QStringLiteral("DeliveryDesk"));
+
+    CommandTable table;
+    addDataCommands(table);
+
+    CliContext ctx;
+    QStringList args = app.arguments().mid(1);
+    try {
+        ctx.dataFolderOption = takeOption(args, QStringLiteral("--data"));
+        ctx.databaseOption = takeOption(args, QStringLiteral("--database"));
+        ctx.userOption = takeOption(args, QStringLiteral("--user"));
+        ctx.passwordOption = takeOption(args, QStringLiteral("--password"));
+        ctx.json = takeFlag(args, QStringLiteral("--json"));
+        const QString today = takeOption(args, QStringLiteral("--today"));
+        if (!today.isEmpty()) {
+            const QDate d = QDate::fromString(today, Qt::ISODate);
+            if (!d.isValid()) throw CliError(QStringLiteral("日期无效: %1 (格式 YYYY-MM-DD)").arg(today));
+            ctx.today = d;
+        }
+        if (args.isEmpty() || args.first() == QLatin1String("help") ||
+            args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
+            printHelp(ctx, table);
+            return args.isEmpty() ? 1 : 0;
+        }
+        const QString name = args.takeFirst();
+        const auto it = table.find(name);
+        if (it == table.end())
+            throw CliError(QStringLiteral("未知命令: %1 (deliverydesk-cli help 列出所有命令)").arg(name));
+        const int rc = it->second.run(ctx, args);
+        ctx.out().flush();
+        return rc;
+    } catch (const CliRefusal& r) {
+        ctx.out().flush();
+        ctx.err() << r.refusal().message << Qt::endl;
+        return 2;
+    } catch (const CliError& e) {
+        ctx.out().flush();
+        ctx.err() << "错误: " << e.message() << Qt::endl;
+        return 1;
+    } catch (const DbError& e) {
+        ctx.out().flush();
+        ctx.err() << "数据库错误: " << e.message() << Qt::endl;
+        return 1;
+    }
+}

@@ -1,0 +1,10 @@
+#include "Clock.h"
+
+namespace dd {
+
+const Clock& Clock::system() {
+    static const SystemClock clock;
+    return clock;
+}
+
+}  // namespace dd

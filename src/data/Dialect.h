@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+namespace dd {
+
+// The few places where SQLite and PostgreSQL need different SQL. Everything else is written once.
+class Dialect {
+public:
+    enum class Engine { Sqlite, Postgres };
+
+    explicit Dialect(Engine engine) : m_engine(engine) {}
+
+    Engine engine() const { return m_engine; }
+    bool isSqlite() const { return m_engine == Engine::Sqlite; }
+    bool isPostgres() const { return m_engine == Engine::Postgres; }
+
+    // Case-insensitive LIKE operator ("LIKE" in SQLite, which already ignores ASCII case).
+    QString like() const;
+    // Month (1..12) of a date column or expression, as an integer.
+    QString monthOf(const QString& dateExpr) const;
+    // Year of a date column or expression, as an integer.
+    QString yearOf(const QString& dateExpr) const;
+    // Whole days from `from` to `to` (to - from) for two date or timestamp expressions.
+    QString daysBetween(const QString& from, const QString& to) const;
+    // Suffix that locks the rows a SELECT reads until the transaction ends (empty on SQLite, where
+    // every write transaction already holds the database lock).
+    QString forUpdate() const;
+    // Text of a numeric expression, for concatenation.
+    QString toText(const QString& expr) const;
+    // Length in characters of a text expression.
+    QString length(const QString& expr) const;
+
+private:
+    Engine m_engine;
+};
+
+}  // namespace dd

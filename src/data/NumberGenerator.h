@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include "Clock.h"
+#include "Refusal.h"
+
+namespace dd {
+
+class Database;
+
+// Document numbers: delivery notes ("202612" + "0001" under the monthly rule), purchases
+// ("JH2026120001") and orders ("DD2026120001"). The counters live in the one row of `djno`; every
+// operation reads and writes it inside a transaction that holds the row's lock, so workstations
+// sharing a database queue on it instead of reading the same value.
+class NumberGenerator {
+public:
+    explicit NumberGenerator(Database& db, const Clock& clock = Clock::system())
+        : m_db(db), m_clock(clock) {}
+
+    // The number the desk shows for the next note; may move the counter (period change, notes
+    // already stored today with higher numbers).
+    QString generateDelivery();
+    // Adds 1 to the delivery counter, then generates.
+    QString advanceDelivery();
+    // The number a note shown as `shown` is stored under: `shown` itself when its sequence is the
+    // counter's, otherwise its prefix with the counter's sequence. Call inside the transaction that
+    // stores the note, so the counter stays locked until the note is written and the counter
+    // advanced. Refused when the shown text has no sequence to read.
+    Outcome<QString> confirmDelivery(const QString& shown);
+    // Stores `sequence` as the delivery counter, then advances (the next note gets sequence + 1).
+    QString setDeliveryCounter(qint64 sequence);
+    // Adds 1 to the purchase / order counter and generates a "JH" / "DD" number.
+    QString nextPurchase();
+    QString nextOrder();
+    // The current counter values (for display and checks).
+    qint64 deliveryCounter();
+
+    // "000" + v below 10, "00" + v below 100, "0" + v below 1000, v itself from 1000 on (all of
+    // its digits: 10000 stays "10000").
+    static QString suffix(qint64 v);
+    // The note-date text: "2026年12月12日".
+    static QString dateText(const QDate& d);
+    // The period prefix of a rule on a day ("202612", "20261212", the custom prefix, or empty).
+    static QString prefixFor(const QString& rule, const QString& customPrefix, const QDate& day);
+
+private:
+    enum class Kind { Purchase, Order };
+    QString generateDeliveryLocked();
+    QString nextDocument(Kind kind);
+    qint64 lockCounter(const QString& column);
+    std::optional<qint64> highestSequenceToday(const QString& sql, const QString& prefix,
+                                               const QVariant& today);
+    int sequenceStart(const QString& shown) const;
+
+    Database& m_db;
+    const Clock& m_clock;
+};
+
+}  // namespace dd

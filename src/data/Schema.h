@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace dd {
+
+class Database;
+
+// The tables, view, indexes and first rows of a DeliveryDesk database, and the upgrades from
+// older versions. Table and column names are the business's own (Chinese), unquoted everywhere.
+class Schema {
+public:
+    static constexpr int kCurrentVersion = 1;
+
+    // Creates the schema on an empty database (when `create` is true) or upgrades an older one.
+    // Throws DbError when the database is empty and `create` is false, or when it was written by a
+    // newer program.
+    static void prepare(Database& db, bool create);
+
+    // The version stored in the database; 0 when it has no version table.
+    static int version(Database& db);
+
+    // Creates every table, the view and the indexes, then the first rows, in one transaction.
+    static void create(Database& db);
+
+    // Names of every table the schema holds (without the view), in creation order.
+    static QStringList tableNames();
+
+    // Column names of one table, in order; empty for an unknown table.
+    static QStringList columnNames(const QString& table);
+
+    // Basic-data kinds created with a new database, in `zid` order ("城市" is 12).
+    static QStringList basicDataKinds();
+
+private:
+    static void upgrade(Database& db, int from);
+    static void seed(Database& db);
+};
+
+}  // namespace dd

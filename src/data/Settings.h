@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+
+namespace dd {
+
+class Database;
+
+// The settings row: the first row of 销货单位 (ordered by 中文简称), holding the company data and
+// the system switches every screen reads.
+class Settings {
+public:
+    explicit Settings(Database& db) : m_db(db) {}
+
+    // The whole row as it is now (an empty record when the table has no row).
+    QSqlRecord row() const;
+    QVariant value(const QString& column) const;
+    QString text(const QString& column) const { return value(column).toString(); }
+    bool flag(const QString& column) const;
+    int integer(const QString& column, int fallback = 0) const;
+
+    // Writes one column of the settings row. The column must be one of 销货单位's own.
+    void set(const QString& column, const QVariant& value);
+
+    // Numbering rule values of 月天格式.
+    static QString ruleMonthly() { return QStringLiteral("每月从1开始"); }
+    static QString ruleDaily() { return QStringLiteral("每天从1开始"); }
+    static QString ruleCustom() { return QStringLiteral("自定前缀"); }
+    static QString ruleMonthlyRunning() { return QStringLiteral("分月累加"); }
+
+private:
+    Database& m_db;
+};
+
+}  // namespace dd
