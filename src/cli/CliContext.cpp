@@ -17,26 +17,33 @@ QTextStream& CliContext::err() {
     return s;
 }
 
-QString CliContext::dataFolder() const { return DataFolder::resolve(dataFolderOption); }
+QString CliContext::dataFolder() const {
+    return DataFolder::resolve(dataFolderOption);
+}
 
 QString CliContext::databaseUrl() const {
-    if (!databaseOption.isEmpty()) return databaseOption;
+    if (!databaseOption.isEmpty())
+        return databaseOption;
     return DataFolder::databaseUrl(dataFolder());
 }
 
 Database& CliContext::db() {
-    if (!m_db) m_db = Database::open(databaseUrl(), Database::OpenMode::MustExist);
+    if (!m_db)
+        m_db = Database::open(databaseUrl(), Database::OpenMode::MustExist);
     return *m_db;
 }
 
 Database& CliContext::createDb() {
-    if (!m_db) m_db = Database::open(databaseUrl(), Database::OpenMode::CreateIfMissing);
+    if (!m_db)
+        m_db = Database::open(databaseUrl(), Database::OpenMode::CreateIfMissing);
     return *m_db;
 }
 
 const Clock& CliContext::clock() {
-    if (!today) return Clock::system();
-    if (!m_clock) m_clock = std::make_unique<FixedClock>(QDateTime(*today, QTime::currentTime()));
+    if (!today)
+        return Clock::system();
+    if (!m_clock)
+        m_clock = std::make_unique<FixedClock>(QDateTime(*today, QTime::currentTime()));
     return *m_clock;
 }
 
@@ -53,8 +60,10 @@ void CliContext::print(const QString& plain, const QJsonValue& value) {
 
 QString takeOption(QStringList& args, const QString& name) {
     const int i = int(args.indexOf(name));
-    if (i < 0) return {};
-    if (i + 1 >= args.size()) throw CliError(QStringLiteral("选项 %1 缺少值").arg(name));
+    if (i < 0)
+        return {};
+    if (i + 1 >= args.size())
+        throw CliError(QStringLiteral("选项 %1 缺少值").arg(name));
     const QString value = args.at(i + 1);
     args.remove(i, 2);
     return value;
@@ -62,7 +71,8 @@ QString takeOption(QStringList& args, const QString& name) {
 
 bool takeFlag(QStringList& args, const QString& name) {
     const int i = int(args.indexOf(name));
-    if (i < 0) return false;
+    if (i < 0)
+        return false;
     args.removeAt(i);
     return true;
 }

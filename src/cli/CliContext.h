@@ -20,33 +20,34 @@ namespace dd::cli {
 
 // A usage or input error: printed to stderr, exit code 1.
 class CliError : public std::runtime_error {
-public:
+  public:
     explicit CliError(const QString& message)
         : std::runtime_error(message.toStdString()), m_message(message) {}
     QString message() const { return m_message; }
 
-private:
+  private:
     QString m_message;
 };
 
 // A refusal of a service: its text printed to stderr, exit code 2.
 class CliRefusal : public std::runtime_error {
-public:
-    explicit CliRefusal(Refusal r) : std::runtime_error(r.message.toStdString()), m_refusal(std::move(r)) {}
+  public:
+    explicit CliRefusal(Refusal r)
+        : std::runtime_error(r.message.toStdString()), m_refusal(std::move(r)) {}
     const Refusal& refusal() const { return m_refusal; }
 
-private:
+  private:
     Refusal m_refusal;
 };
 
 // What every command gets: the global options and the way to the database.
 class CliContext {
-public:
-    QString dataFolderOption;  // --data
-    QString databaseOption;    // --database
-    QString userOption;        // --user
-    QString passwordOption;    // --password
-    bool json = false;         // --json
+  public:
+    QString dataFolderOption;    // --data
+    QString databaseOption;      // --database
+    QString userOption;          // --user
+    QString passwordOption;      // --password
+    bool json = false;           // --json
     std::optional<QDate> today;  // --today
 
     QTextStream& out();
@@ -64,14 +65,15 @@ public:
     // Values of a Refusal-or-value outcome: throws CliRefusal when refused.
     template <typename T>
     T take(Outcome<T> o) {
-        if (!o.ok()) throw CliRefusal(o.refusal());
+        if (!o.ok())
+            throw CliRefusal(o.refusal());
         return std::move(o.value());
     }
 
     // Prints either the plain text or the JSON value, as --json asks.
     void print(const QString& plain, const QJsonValue& json);
 
-private:
+  private:
     std::unique_ptr<Database> m_db;
     std::unique_ptr<Clock> m_clock;
 };

@@ -30,7 +30,8 @@ int runInit(CliContext& ctx, QStringList& args) {
     }
     Database& db = ctx.createDb();
     if (demo) DemoData::fillSmall(db, ctx.clock());
-    ctx.print(QStringLiteral("已创建数据库: %1%2").arg(url, demo ? QStringLiteral(" (含演示数据)") : QString()),
+    ctx.print(QStringLiteral("已创建数据库: %1%2")
+                  .arg(url, demo ? QStringLiteral(" (含演示数据)") : QString()),
               QJsonObject{{"database", url}, {"demo", demo}});
     return 0;
 }
@@ -49,7 +50,9 @@ int runCapitals(CliContext& ctx, QStringList& args) {
 }
 
 int runNumber(CliContext& ctx, QStringList& args) {
-    if (args.size() < 2) throw CliError(QStringLiteral("用法: number show|advance delivery, number new purchase|order, number set N"));
+    if (args.size() < 2)
+        throw CliError(QStringLiteral(
+            "用法: number show|advance delivery, number new purchase|order, number set N"));
     const QString verb = args.takeFirst();
     const QString what = args.takeFirst();
     expectNoMore(args);

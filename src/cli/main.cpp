@@ -13,7 +13,8 @@ namespace {
 void printHelp(CliContext& ctx, const CommandTable& table) {
     QTextStream& o = ctx.out();
     o << "用法: deliverydesk-cli [全局选项] 命令 [参数]\n\n命令:\n";
-    for (const auto& [name, cmd] : table) o << "  " << cmd.usage.leftJustified(44) << cmd.summary << '\n';
+    for (const auto& [name, cmd] : table)
+        o << "  " << cmd.usage.leftJustified(44) << cmd.summary << '\n';
     o << "\n全局选项:\n"
          "  --data DIR          数据文件夹 (含 kxdb.db)\n"
          "  --database URL      数据库: sqlite:文件 或 postgresql://用户:密码@主机:端口/库名\n"
@@ -28,7 +29,7 @@ void printHelp(CliContext& ctx, const CommandTable& table) {
 int main(int argc, char** argv) {
     // Rendering templates and barcodes needs fonts and painting but no display.
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("DeliveryDesk"));
     QCoreApplication::setApplicationName(QStringLiteral("DeliveryDesk"));
@@ -47,7 +48,8 @@ int main(int argc, char** argv) {
         const QString today = takeOption(args, QStringLiteral("--today"));
         if (!today.isEmpty()) {
             const QDate d = QDate::fromString(today, Qt::ISODate);
-            if (!d.isValid()) throw CliError(QStringLiteral("日期无效: %1 (格式 YYYY-MM-DD)").arg(today));
+            if (!d.isValid())
+                throw CliError(QStringLiteral("日期无效: %1 (格式 YYYY-MM-DD)").arg(today));
             ctx.today = d;
         }
         if (args.isEmpty() || args.first() == QLatin1String("help") ||
@@ -58,7 +60,8 @@ int main(int argc, char** argv) {
         const QString name = args.takeFirst();
         const auto it = table.find(name);
         if (it == table.end())
-            throw CliError(QStringLiteral("未知命令: %1 (deliverydesk-cli help 列出所有命令)").arg(name));
+            throw CliError(
+                QStringLiteral("未知命令: %1 (deliverydesk-cli help 列出所有命令)").arg(name));
         const int rc = it->second.run(ctx, args);
         ctx.out().flush();
         return rc;

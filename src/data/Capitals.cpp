@@ -89,6 +89,8 @@ std::optional<QString> Capitals::of(double amount) {
     return writeNonNegative(amount);
 }
 
-QString Capitals::text(double amount) { return of(amount).value_or(QString()); }
+QString Capitals::text(double amount) {
+    return of(amount).value_or(QString());
+}
 
 }  // namespace dd

@@ -10,7 +10,8 @@ namespace dd {
 QString DataFolder::resolve(const QString& explicitFolder) {
     if (!explicitFolder.isEmpty()) return QDir(explicitFolder).absolutePath();
     const QString programFolder = QCoreApplication::applicationDirPath();
-    if (!programFolder.isEmpty() && QFileInfo::exists(QDir(programFolder).filePath(databaseFileName())))
+    if (!programFolder.isEmpty() &&
+        QFileInfo::exists(QDir(programFolder).filePath(databaseFileName())))
         return programFolder;
     QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (appData.isEmpty()) appData = QDir::home().filePath(QStringLiteral(".deliverydesk"));

@@ -44,8 +44,8 @@ Dialect::Engine Database::engineOf(const QString& url) {
     // "C:\..." is a Windows path, not a scheme; anything else with a scheme must be sqlite:.
     if (colon > 1 && !url.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive) &&
         url.left(colon).contains(QRegularExpression(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*$"))))
-        throw DbError(QStringLiteral("不支持的数据库地址: %1 (可用 sqlite:文件 或 postgresql://…)")
-                          .arg(url));
+        throw DbError(
+            QStringLiteral("不支持的数据库地址: %1 (可用 sqlite:文件 或 postgresql://…)").arg(url));
     return Dialect::Engine::Sqlite;
 }
 
@@ -77,9 +77,9 @@ std::unique_ptr<Database> Database::open(const QString& url, OpenMode mode) {
         const QString path = sqlitePathOf(url);
         QFileInfo info(path);
         if (mode == OpenMode::MustExist && !info.exists())
-            throw DbError(QStringLiteral("数据库文件不存在: %1").arg(QDir::toNativeSeparators(path)));
-        if (mode == OpenMode::CreateIfMissing && !info.exists())
-            QDir().mkpath(info.absolutePath());
+            throw DbError(
+                QStringLiteral("数据库文件不存在: %1").arg(QDir::toNativeSeparators(path)));
+        if (mode == OpenMode::CreateIfMissing && !info.exists()) QDir().mkpath(info.absolutePath());
     }
     auto db = connect(url);
     Schema::prepare(*db, mode == OpenMode::CreateIfMissing);
@@ -92,13 +92,13 @@ void Database::openConnection(const QString& url) {
     if (isSqlite()) {
         m_filePath = QFileInfo(sqlitePathOf(url)).absoluteFilePath();
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-        if (!m_db.isValid())
-            throw DbError(QStringLiteral("SQLite 驱动不可用 (QSQLITE)"));
+        if (!m_db.isValid()) throw DbError(QStringLiteral("SQLite 驱动不可用 (QSQLITE)"));
         m_db.setDatabaseName(m_filePath);
         m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
         if (!m_db.open())
-            throw DbError(QStringLiteral("无法打开数据库 %1: %2")
-                              .arg(QDir::toNativeSeparators(m_filePath), errorText(m_db.lastError())));
+            throw DbError(
+                QStringLiteral("无法打开数据库 %1: %2")
+                    .arg(QDir::toNativeSeparators(m_filePath), errorText(m_db.lastError())));
         // A file that is not a database opens fine; the first statement tells.
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
@@ -110,8 +110,7 @@ void Database::openConnection(const QString& url) {
     if (!u.isValid() || u.host().isEmpty())
         throw DbError(QStringLiteral("数据库地址无效: %1").arg(url));
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
-    if (!m_db.isValid())
-        throw DbError(QStringLiteral("PostgreSQL 驱动不可用 (QPSQL)"));
+    if (!m_db.isValid()) throw DbError(QStringLiteral("PostgreSQL 驱动不可用 (QPSQL)"));
     m_db.setHostName(u.host());
     if (u.port() > 0) m_db.setPort(u.port());
     m_db.setUserName(u.userName());
@@ -192,14 +191,14 @@ void Database::execScript(const QString& script) {
 
 QStringList Database::tables() {
     QStringList names;
-    QSqlQuery q = isSqlite()
-                      ? forwardQuery(QStringLiteral(
-                            "SELECT name FROM sqlite_master WHERE type IN ('table','view') "
-                            "AND name NOT LIKE 'sqlite_%'"))
-                      : forwardQuery(QStringLiteral(
-                            "SELECT table_name FROM information_schema.tables "
-                            "WHERE table_schema = current_schema()"));
-    while (q.next()) names << q.value(0).toString();
+    QSqlQuery q =
+        isSqlite() ? forwardQuery(QStringLiteral(
+                         "SELECT name FROM sqlite_master WHERE type IN ('table','view') "
+                         "AND name NOT LIKE 'sqlite_%'"))
+                   : forwardQuery(QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                                 "WHERE table_schema = current_schema()"));
+    while (q.next())
+        names << q.value(0).toString();
     return names;
 }
 

@@ -69,8 +69,8 @@ public:
     void rollback();
     int transactionDepth() const { return m_depth; }
 
-    // Test hook: called with a label at named points inside multi-step writes ("issue:after-stock").
-    // A hook that throws simulates a fault at that point.
+    // Test hook: called with a label at named points inside multi-step writes
+    // ("issue:after-stock"). A hook that throws simulates a fault at that point.
     using FaultHook = std::function<void(const QString& point)>;
     void setFaultHook(FaultHook hook) { m_faultHook = std::move(hook); }
     void faultPoint(const QString& point) {

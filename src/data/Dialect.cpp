@@ -2,7 +2,9 @@
 
 namespace dd {
 
-QString Dialect::like() const { return isPostgres() ? QStringLiteral("ILIKE") : QStringLiteral("LIKE"); }
+QString Dialect::like() const {
+    return isPostgres() ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
+}
 
 QString Dialect::monthOf(const QString& e) const {
     return isPostgres() ? QStringLiteral("CAST(EXTRACT(MONTH FROM %1) AS INTEGER)").arg(e)

@@ -43,8 +43,8 @@ QString NumberGenerator::prefixFor(const QString& rule, const QString& customPre
 }
 
 qint64 NumberGenerator::lockCounter(const QString& column) {
-    const QVariant v = m_db.scalar(
-        QStringLiteral("SELECT %1 FROM djno").arg(column) + m_db.dialect().forUpdate());
+    const QVariant v =
+        m_db.scalar(QStringLiteral("SELECT %1 FROM djno").arg(column) + m_db.dialect().forUpdate());
     if (!v.isValid()) throw DbError(QStringLiteral("计数表 djno 没有记录"));
     return v.toLongLong();
 }
@@ -97,9 +97,9 @@ QString NumberGenerator::generateDeliveryLocked() {
         if (stored > trimmedP) shownPrefix = stored;
     }
 
-    const auto highest = highestSequenceToday(
-        QStringLiteral("SELECT 送货单号 FROM shd WHERE 日期 = :today"), shownPrefix,
-        dateText(today));
+    const auto highest =
+        highestSequenceToday(QStringLiteral("SELECT 送货单号 FROM shd WHERE 日期 = :today"),
+                             shownPrefix, dateText(today));
     if (highest) {
         seq = *highest + 1;
         m_db.exec(QStringLiteral("UPDATE djno SET 送货单号 = :n"), {{QStringLiteral("n"), seq}});
@@ -153,7 +153,8 @@ Outcome<QString> NumberGenerator::confirmDelivery(const QString& shown) {
     bool ok = false;
     const qint64 shownSeq = seqText.toLongLong(&ok);
     if (!ok || text.isEmpty())
-        return Refusal::warning(QStringLiteral("送货单号\"%1\"的后4位不是数字, 无法确认单号!").arg(text));
+        return Refusal::warning(
+            QStringLiteral("送货单号\"%1\"的后4位不是数字, 无法确认单号!").arg(text));
 
     Transaction tx(m_db);
     const qint64 counter = lockCounter(QStringLiteral("送货单号"));
@@ -162,8 +163,12 @@ Outcome<QString> NumberGenerator::confirmDelivery(const QString& shown) {
     return text.left(start) + suffix(counter);
 }
 
-QString NumberGenerator::nextPurchase() { return nextDocument(Kind::Purchase); }
-QString NumberGenerator::nextOrder() { return nextDocument(Kind::Order); }
+QString NumberGenerator::nextPurchase() {
+    return nextDocument(Kind::Purchase);
+}
+QString NumberGenerator::nextOrder() {
+    return nextDocument(Kind::Order);
+}
 
 QString NumberGenerator::nextDocument(Kind kind) {
     const bool purchase = kind == Kind::Purchase;

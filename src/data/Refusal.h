@@ -5,8 +5,8 @@
 
 namespace dd {
 
-// A refusal worded for the user ("送货数量不能为零!"): the screen shows it in a message box with the
-// given caption and icon, the command line prints it to stderr and exits with code 2.
+// A refusal worded for the user ("送货数量不能为零!"): the screen shows it in a message box with
+// the given caption and icon, the command line prints it to stderr and exits with code 2.
 struct Refusal {
     enum class Icon { Information, Warning, Error, Question };
 
@@ -48,6 +48,8 @@ private:
 // For calls that return nothing but may be refused.
 struct Done {};
 using Result = Outcome<Done>;
-inline Result done() { return Result(Done{}); }
+inline Result done() {
+    return Result(Done{});
+}
 
 }  // namespace dd

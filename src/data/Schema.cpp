@@ -9,12 +9,24 @@ namespace dd {
 
 namespace {
 
-enum class Type { Text, LongText, Double, Money, Number, Integer, AutoNumber, Bool, Date, DateTime, Binary };
+enum class Type {
+    Text,
+    LongText,
+    Double,
+    Money,
+    Number,
+    Integer,
+    AutoNumber,
+    Bool,
+    Date,
+    DateTime,
+    Binary
+};
 
 struct Column {
     const char* name;
     Type type;
-    int width = 0;          // for Text: maximum characters (0: not fixed)
+    int width = 0;              // for Text: maximum characters (0: not fixed)
     const char* def = nullptr;  // default value expression
 };
 
@@ -53,10 +65,10 @@ std::vector<Column> concat(std::vector<Column> a, const std::vector<Column>& b) 
 }
 
 // Product columns whose visibility and caption the screen-label row keeps.
-const char* const kLabelColumns[] = {"商品编号", "名称",     "规格型号", "产地",     "单位",
-                                     "数量",     "售价",     "折扣",     "金额",     "备注",
-                                     "类别",     "散数",     "散数单价", "税率",     "含税单价",
-                                     "税额",     "其它1",    "其它2",    "其它3",    "采购单号"};
+const char* const kLabelColumns[] = {"商品编号", "名称",  "规格型号", "产地",  "单位",
+                                     "数量",     "售价",  "折扣",     "金额",  "备注",
+                                     "类别",     "散数",  "散数单价", "税率",  "含税单价",
+                                     "税额",     "其它1", "其它2",    "其它3", "采购单号"};
 const char* const kLabelHeaderFields[] = {"客户编号", "送货地址", "联系电话", "手机",
                                           "联系人",   "客户备注", "送货车牌", "开单人员",
                                           "收款方式", "发货方式", "业务员",   "订单号码"};
@@ -68,98 +80,197 @@ const char* const kStatementColumns[] = {
 std::vector<Table> tables() {
     std::vector<Table> t;
 
-    t.push_back({"shd",
-                 {{"送货单号", T, 50}, {"日期", T, 20},   {"日期2", DATE},    {"录入人员", T},
-                  {"录入时间", T},     {"开单人员", T},   {"客户名称", T, 250}, {"客户编号", T},
-                  {"送货地址", T},     {"联系电话", T},   {"手机", T},        {"联系人", T},
-                  {"送货车牌", T},     {"开票方式", T},   {"发货方式", T},    {"收款方式", T},
-                  {"业务员", T},       {"订单号码", T},   {"采购单号", T},    {"备注", T},
-                  {"总金额", NUM},     {"大写金额", T},   {"已收金额", NUM},  {"欠款金额", NUM},
-                  {"预存金额", NUM},   {"状态", T},       {"签回人员", T},    {"签回时间", T},
-                  {"其它1", T},        {"其它2", T},      {"其它3", T},       {"是否收款", BOOL},
-                  {"选择", BOOL}}});
+    t.push_back(
+        {"shd", {{"送货单号", T, 50}, {"日期", T, 20}, {"日期2", DATE},      {"录入人员", T},
+                 {"录入时间", T},     {"开单人员", T}, {"客户名称", T, 250}, {"客户编号", T},
+                 {"送货地址", T},     {"联系电话", T}, {"手机", T},          {"联系人", T},
+                 {"送货车牌", T},     {"开票方式", T}, {"发货方式", T},      {"收款方式", T},
+                 {"业务员", T},       {"订单号码", T}, {"采购单号", T},      {"备注", T},
+                 {"总金额", NUM},     {"大写金额", T}, {"已收金额", NUM},    {"欠款金额", NUM},
+                 {"预存金额", NUM},   {"状态", T},     {"签回人员", T},      {"签回时间", T},
+                 {"其它1", T},        {"其它2", T},    {"其它3", T},         {"是否收款", BOOL},
+                 {"选择", BOOL}}});
     // `sid` is the row's own identity (the note line's `id` is copied from the working list and is
     // not unique), so a single issued line can be edited or deleted.
-    t.push_back({"shdsp", concat({{"sid", AUTO}, {"id", INT}, {"送货单号", T, 50}}, lineColumns())});
-    t.push_back({"cust_sp",
-                 concat({{"id", AUTO}, {"psid", INT}, {"单据编号", T, 50}}, lineColumns())});
+    t.push_back(
+        {"shdsp", concat({{"sid", AUTO}, {"id", INT}, {"送货单号", T, 50}}, lineColumns())});
+    t.push_back(
+        {"cust_sp", concat({{"id", AUTO}, {"psid", INT}, {"单据编号", T, 50}}, lineColumns())});
     t.push_back({"xzcp",
-                 {{"商品编号", T}, {"名称", T}, {"类别", T}, {"规格型号", T}, {"产地", T},
-                  {"单位", T}, {"售价", NUM}, {"客户名称", T}, {"备注", T}, {"拼音码", T},
-                  {"五笔码", T}, {"单位数量", NUM}, {"选择", BOOL}}});
+                 {{"商品编号", T},
+                  {"名称", T},
+                  {"类别", T},
+                  {"规格型号", T},
+                  {"产地", T},
+                  {"单位", T},
+                  {"售价", NUM},
+                  {"客户名称", T},
+                  {"备注", T},
+                  {"拼音码", T},
+                  {"五笔码", T},
+                  {"单位数量", NUM},
+                  {"选择", BOOL}}});
 
     t.push_back({"cust",
-                 {{"psid", AUTO},      {"FatherId", INT, 0, "0"}, {"客户名称", T},
-                  {"客户编号", T},     {"客户简称", T},          {"送货地址", T},
-                  {"联系电话", T},     {"手机", T},              {"联系人", T},
-                  {"传真", T},         {"QQ", T},                {"MSN", T},
-                  {"EMAIL", T},        {"备注", T},              {"是否打印单价", BOOL},
-                  {"送货车牌", T},     {"开票方式", T},          {"发货方式", T},
-                  {"收款方式", T},     {"业务员", T},            {"订单号码", T},
-                  {"已收金额", NUM},   {"欠款金额", NUM},        {"选择", BOOL}}});
+                 {{"psid", AUTO},
+                  {"FatherId", INT, 0, "0"},
+                  {"客户名称", T},
+                  {"客户编号", T},
+                  {"客户简称", T},
+                  {"送货地址", T},
+                  {"联系电话", T},
+                  {"手机", T},
+                  {"联系人", T},
+                  {"传真", T},
+                  {"QQ", T},
+                  {"MSN", T},
+                  {"EMAIL", T},
+                  {"备注", T},
+                  {"是否打印单价", BOOL},
+                  {"送货车牌", T},
+                  {"开票方式", T},
+                  {"发货方式", T},
+                  {"收款方式", T},
+                  {"业务员", T},
+                  {"订单号码", T},
+                  {"已收金额", NUM},
+                  {"欠款金额", NUM},
+                  {"选择", BOOL}}});
     t.push_back({"khsp",
-                 {{"客户名称", T}, {"商品编号", T}, {"名称", T}, {"规格型号", T}, {"单位", T},
-                  {"产地", T}, {"类别", T}, {"备注", T}, {"售价", NUM}, {"选择", BOOL}}});
-    t.push_back({"khdj",
-                 {{"商品编号", T}, {"客户编号", T}, {"客户名称", T}, {"客户价格", NUM}, {"备注", T}}});
+                 {{"客户名称", T},
+                  {"商品编号", T},
+                  {"名称", T},
+                  {"规格型号", T},
+                  {"单位", T},
+                  {"产地", T},
+                  {"类别", T},
+                  {"备注", T},
+                  {"售价", NUM},
+                  {"选择", BOOL}}});
+    t.push_back(
+        {"khdj",
+         {{"商品编号", T}, {"客户编号", T}, {"客户名称", T}, {"客户价格", NUM}, {"备注", T}}});
 
-    t.push_back({"sp",
-                 {{"编号", NUM},     {"商品编号", T},  {"名称", T},       {"规格型号", T},
-                  {"类别", T},       {"产地", T},      {"单位", T},       {"单位数量", NUM},
-                  {"进价", NUM},     {"售价", NUM},    {"含税单价", NUM}, {"折扣", NUM},
-                  {"库存", NUM},     {"库存下限", NUM}, {"库存上限", NUM}, {"拼音码", T},
-                  {"五笔码", T},     {"备注", T},      {"商品图标", BIN}, {"颜色", T},
-                  {"客户名称", T},   {"选择", BOOL}}});
+    t.push_back({"sp", {{"编号", NUM},   {"商品编号", T},   {"名称", T},       {"规格型号", T},
+                        {"类别", T},     {"产地", T},       {"单位", T},       {"单位数量", NUM},
+                        {"进价", NUM},   {"售价", NUM},     {"含税单价", NUM}, {"折扣", NUM},
+                        {"库存", NUM},   {"库存下限", NUM}, {"库存上限", NUM}, {"拼音码", T},
+                        {"五笔码", T},   {"备注", T},       {"商品图标", BIN}, {"颜色", T},
+                        {"客户名称", T}, {"选择", BOOL}}});
     t.push_back({"gysdj",
-                 {{"商品编号", T}, {"供应商编号", T}, {"供应商名称", T}, {"备注", T},
+                 {{"商品编号", T},
+                  {"供应商编号", T},
+                  {"供应商名称", T},
+                  {"备注", T},
                   {"供应商价格", NUM}}});
     t.push_back({"gys",
-                 {{"编号", T}, {"名称", T}, {"电话", T}, {"手机", T}, {"传真", T}, {"地址", T},
-                  {"QQ", T}, {"MSN", T}, {"EMAIL", T}, {"选择", BOOL}}});
+                 {{"编号", T},
+                  {"名称", T},
+                  {"电话", T},
+                  {"手机", T},
+                  {"传真", T},
+                  {"地址", T},
+                  {"QQ", T},
+                  {"MSN", T},
+                  {"EMAIL", T},
+                  {"选择", BOOL}}});
     t.push_back({"xzjhcp",
-                 {{"商品编号", T}, {"名称", T}, {"规格型号", T}, {"单位", T}, {"供应商名称", T},
-                  {"备注", T}, {"进价", NUM}, {"选择", BOOL}}});
+                 {{"商品编号", T},
+                  {"名称", T},
+                  {"规格型号", T},
+                  {"单位", T},
+                  {"供应商名称", T},
+                  {"备注", T},
+                  {"进价", NUM},
+                  {"选择", BOOL}}});
 
     t.push_back({"purM",
-                 {{"单据编号", T, 50}, {"日期", DATE}, {"供应商", T}, {"仓库名称", T},
-                  {"工号", T}, {"状态", T}}});
+                 {{"单据编号", T, 50},
+                  {"日期", DATE},
+                  {"供应商", T},
+                  {"仓库名称", T},
+                  {"工号", T},
+                  {"状态", T}}});
     t.push_back({"purD",
-                 {{"ID", AUTO},        {"单据编号", T, 50}, {"商品编号", T, 50}, {"名称", T, 50},
-                  {"规格型号", T, 50}, {"类别", T, 50},     {"产地", T, 50},     {"单位", T, 10},
-                  {"数量", DBL},       {"进价", MNY},       {"折扣", DBL},       {"金额", DBL},
+                 {{"ID", AUTO},
+                  {"单据编号", T, 50},
+                  {"商品编号", T, 50},
+                  {"名称", T, 50},
+                  {"规格型号", T, 50},
+                  {"类别", T, 50},
+                  {"产地", T, 50},
+                  {"单位", T, 10},
+                  {"数量", DBL},
+                  {"进价", MNY},
+                  {"折扣", DBL},
+                  {"金额", DBL},
                   {"备注", T, 100}}});
 
     t.push_back({"ddM",
-                 {{"单据编号", T, 50}, {"日期", DATE}, {"计划完成日期", DATE},
-                  {"实际完成时间", DATE}, {"客户名称", T}, {"仓库名称", T}, {"工号", T},
-                  {"排产", T}, {"审核", T}, {"供应商", T}, {"状态", T}}});
-    t.push_back({"ddD",
-                 {{"ID", AUTO},          {"单据编号", T, 50}, {"订单日期", DTM},
-                  {"送货日期", DTM},     {"合同货号", T, 100}, {"商品编号", T, 50},
-                  {"名称", T, 50},       {"纸质", T, 50},      {"规格型号", T, 50},
-                  {"类别", T, 50},       {"产地", T, 50},      {"单位", T, 10},
-                  {"数量", DBL},         {"长", DBL},          {"宽", DBL},
-                  {"高", DBL},           {"平方价", DBL},      {"进价", MNY},
-                  {"售价", DBL},         {"折扣", DBL},        {"金额", DBL},
-                  {"备注", T, 100},      {"工作压力", T, 50},  {"发往地址", T, 100},
-                  {"选择", BOOL},        {"送货数量", DBL},    {"剩余数量", DBL}}});
+                 {{"单据编号", T, 50},
+                  {"日期", DATE},
+                  {"计划完成日期", DATE},
+                  {"实际完成时间", DATE},
+                  {"客户名称", T},
+                  {"仓库名称", T},
+                  {"工号", T},
+                  {"排产", T},
+                  {"审核", T},
+                  {"供应商", T},
+                  {"状态", T}}});
+    t.push_back(
+        {"ddD",
+         {{"ID", AUTO},         {"单据编号", T, 50}, {"订单日期", DTM},   {"送货日期", DTM},
+          {"合同货号", T, 100}, {"商品编号", T, 50}, {"名称", T, 50},     {"纸质", T, 50},
+          {"规格型号", T, 50},  {"类别", T, 50},     {"产地", T, 50},     {"单位", T, 10},
+          {"数量", DBL},        {"长", DBL},         {"宽", DBL},         {"高", DBL},
+          {"平方价", DBL},      {"进价", MNY},       {"售价", DBL},       {"折扣", DBL},
+          {"金额", DBL},        {"备注", T, 100},    {"工作压力", T, 50}, {"发往地址", T, 100},
+          {"选择", BOOL},       {"送货数量", DBL},   {"剩余数量", DBL}}});
 
     t.push_back({"djno",
-                 {{"送货单号", INT}, {"送货单日期", T}, {"进仓单号", INT}, {"进仓单日期", T},
-                  {"订单单号", INT}, {"订单日期", T}, {"采购单号", INT}}});
+                 {{"送货单号", INT},
+                  {"送货单日期", T},
+                  {"进仓单号", INT},
+                  {"进仓单日期", T},
+                  {"订单单号", INT},
+                  {"订单日期", T},
+                  {"采购单号", INT}}});
 
     t.push_back({"销货单位",
-                 {{"中文名称", T},        {"英文名称", T},       {"中文简称", T},
-                  {"公司地址", T},        {"公司电话", T},       {"公司传真", T},
-                  {"公司网址", T},        {"公司邮箱", T},       {"手机", T},
-                  {"联系人", T},          {"qq", T},             {"经营范围", T},
-                  {"公司图标", BIN},      {"是否打印标志", BOOL}, {"月天格式", T},
-                  {"自定格式", T},        {"是否生成单号", BOOL}, {"默认格式", T},
-                  {"小数位数", INT},      {"开单人", T},         {"送货人", T},
-                  {"送货单备注", LT},     {"打印用户名", BOOL},  {"是否删除", BOOL},
-                  {"是否显示客户", BOOL}, {"不显示单价", BOOL},  {"标准主题", BOOL},
-                  {"是否追加", BOOL},     {"是否追加进货商品", BOOL}, {"是否提示扣库存", BOOL},
-                  {"单位名称", T},        {"纳税人识别号", T},   {"地址电话", T},
+                 {{"中文名称", T},
+                  {"英文名称", T},
+                  {"中文简称", T},
+                  {"公司地址", T},
+                  {"公司电话", T},
+                  {"公司传真", T},
+                  {"公司网址", T},
+                  {"公司邮箱", T},
+                  {"手机", T},
+                  {"联系人", T},
+                  {"qq", T},
+                  {"经营范围", T},
+                  {"公司图标", BIN},
+                  {"是否打印标志", BOOL},
+                  {"月天格式", T},
+                  {"自定格式", T},
+                  {"是否生成单号", BOOL},
+                  {"默认格式", T},
+                  {"小数位数", INT},
+                  {"开单人", T},
+                  {"送货人", T},
+                  {"送货单备注", LT},
+                  {"打印用户名", BOOL},
+                  {"是否删除", BOOL},
+                  {"是否显示客户", BOOL},
+                  {"不显示单价", BOOL},
+                  {"标准主题", BOOL},
+                  {"是否追加", BOOL},
+                  {"是否追加进货商品", BOOL},
+                  {"是否提示扣库存", BOOL},
+                  {"单位名称", T},
+                  {"纳税人识别号", T},
+                  {"地址电话", T},
                   {"开户行及帐号", T}}});
 
     std::vector<Column> setlm;
@@ -168,41 +279,61 @@ std::vector<Table> tables() {
     }
     static std::vector<QByteArray> captionNames;  // keeps the "…s" names alive for the Column view
     if (captionNames.empty())
-        for (const char* c : kLabelColumns) captionNames.push_back(QByteArray(c) + "s");
-    for (const QByteArray& c : captionNames) setlm.push_back({c.constData(), T});
-    for (const char* c : kLabelHeaderFields) setlm.push_back({c, T});
+        for (const char* c : kLabelColumns)
+            captionNames.push_back(QByteArray(c) + "s");
+    for (const QByteArray& c : captionNames)
+        setlm.push_back({c.constData(), T});
+    for (const char* c : kLabelHeaderFields)
+        setlm.push_back({c, T});
     t.push_back({"setlm", setlm});
 
     std::vector<Column> tjdylm;
-    for (const char* c : kStatementColumns) tjdylm.push_back({c, BOOL});
+    for (const char* c : kStatementColumns)
+        tjdylm.push_back({c, BOOL});
     t.push_back({"tjdylm", tjdylm});
 
     t.push_back({"bbmc", {{"编号", AUTO}, {"报表名称", T, 50}, {"bc", BIN}, {"排序", T, 50}}});
     t.push_back({"bktime", {{"bk_time", T}, {"bk_path", T}}});
-    t.push_back({"zp",
-                 {{"收款人", T},   {"用途", T},       {"币别", T},       {"金额大写", T},
-                  {"银行名称", T}, {"存根银行", T},   {"付款行名称", T}, {"出票人帐号", T},
-                  {"单位主管", T}, {"会计", T},       {"附加信息1", T},  {"附加信息2", T},
-                  {"附加信息3", T}, {"日期年大", T},  {"日期月大", T},   {"日期日大", T},
-                  {"日期年小", T}, {"日期月小", T},   {"日期日小", T},   {"金额小写", NUM},
-                  {"编号", NUM}}});
-    t.push_back({"usertable",
-                 {{"用户", T}, {"密码", T}, {"职务", T}, {"权限", T}, {"提示", BOOL}}});
+    t.push_back({"zp", {{"收款人", T},    {"用途", T},     {"币别", T},       {"金额大写", T},
+                        {"银行名称", T},  {"存根银行", T}, {"付款行名称", T}, {"出票人帐号", T},
+                        {"单位主管", T},  {"会计", T},     {"附加信息1", T},  {"附加信息2", T},
+                        {"附加信息3", T}, {"日期年大", T}, {"日期月大", T},   {"日期日大", T},
+                        {"日期年小", T},  {"日期月小", T}, {"日期日小", T},   {"金额小写", NUM},
+                        {"编号", NUM}}});
+    t.push_back(
+        {"usertable", {{"用户", T}, {"密码", T}, {"职务", T}, {"权限", T}, {"提示", BOOL}}});
     t.push_back({"zllb", {{"zid", AUTO}, {"资料类别", T}}});
     t.push_back({"zlmc", {{"ZID", INT}, {"名称", T}}});
 
     // Invoice panel: kept so that a database holds every table the program knows of.
-    t.push_back({"购货单位",
-                 {{"单位名称", T}, {"纳税人识别号", T}, {"地址电话", T}, {"开户行及帐号", T}}});
+    t.push_back(
+        {"购货单位", {{"单位名称", T}, {"纳税人识别号", T}, {"地址电话", T}, {"开户行及帐号", T}}});
     t.push_back({"fpdz", {{"项目", T}, {"左边距", NUM}, {"上边距", NUM}, {"字号", NUM}}});
     t.push_back({"title",
-                 {{"id", AUTO},        {"发票号码", T},   {"开票日期", DATE}, {"购货单位", T},
-                  {"纳税人识别号", T}, {"地址电话", T},   {"开户行及帐号", T}, {"销货单位", T},
-                  {"金额", NUM},       {"税额", NUM},     {"价税合计", NUM},  {"开票人", T},
+                 {{"id", AUTO},
+                  {"发票号码", T},
+                  {"开票日期", DATE},
+                  {"购货单位", T},
+                  {"纳税人识别号", T},
+                  {"地址电话", T},
+                  {"开户行及帐号", T},
+                  {"销货单位", T},
+                  {"金额", NUM},
+                  {"税额", NUM},
+                  {"价税合计", NUM},
+                  {"开票人", T},
                   {"备注", T}}});
     t.push_back({"detail",
-                 {{"id", AUTO}, {"titleid", INT}, {"名称", T}, {"规格型号", T}, {"单位", T},
-                  {"数量", DBL}, {"单价", DBL}, {"金额", NUM}, {"税率", DBL}, {"税额", NUM}}});
+                 {{"id", AUTO},
+                  {"titleid", INT},
+                  {"名称", T},
+                  {"规格型号", T},
+                  {"单位", T},
+                  {"数量", DBL},
+                  {"单价", DBL},
+                  {"金额", NUM},
+                  {"税率", DBL},
+                  {"税额", NUM}}});
     for (const char* n : {"fpset1", "fpset2", "fpset3"})
         t.push_back({n, {{"项目", T}, {"内容", T}}});
 
@@ -215,18 +346,26 @@ QString sqlType(const Column& c, bool pg) {
         case Type::Text:
             return pg && c.width > 0 ? QStringLiteral("VARCHAR(%1)").arg(c.width)
                                      : QStringLiteral("TEXT");
-        case Type::LongText: return QStringLiteral("TEXT");
-        case Type::Double: return pg ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL");
+        case Type::LongText:
+            return QStringLiteral("TEXT");
+        case Type::Double:
+            return pg ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL");
         case Type::Money:
-        case Type::Number: return pg ? QStringLiteral("NUMERIC(19,4)") : QStringLiteral("NUMERIC");
-        case Type::Integer: return QStringLiteral("INTEGER");
+        case Type::Number:
+            return pg ? QStringLiteral("NUMERIC(19,4)") : QStringLiteral("NUMERIC");
+        case Type::Integer:
+            return QStringLiteral("INTEGER");
         case Type::AutoNumber:
             return pg ? QStringLiteral("SERIAL PRIMARY KEY")
                       : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-        case Type::Bool: return QStringLiteral("BOOLEAN DEFAULT FALSE");
-        case Type::Date: return QStringLiteral("DATE");
-        case Type::DateTime: return pg ? QStringLiteral("TIMESTAMP") : QStringLiteral("DATETIME");
-        case Type::Binary: return pg ? QStringLiteral("BYTEA") : QStringLiteral("BLOB");
+        case Type::Bool:
+            return QStringLiteral("BOOLEAN DEFAULT FALSE");
+        case Type::Date:
+            return QStringLiteral("DATE");
+        case Type::DateTime:
+            return pg ? QStringLiteral("TIMESTAMP") : QStringLiteral("DATETIME");
+        case Type::Binary:
+            return pg ? QStringLiteral("BYTEA") : QStringLiteral("BLOB");
     }
     return QStringLiteral("TEXT");
 }
@@ -274,7 +413,8 @@ const char* const kViewDd =
 
 QStringList Schema::tableNames() {
     QStringList names;
-    for (const Table& t : tables()) names << QString::fromUtf8(t.name);
+    for (const Table& t : tables())
+        names << QString::fromUtf8(t.name);
     return names;
 }
 
@@ -282,7 +422,8 @@ QStringList Schema::columnNames(const QString& table) {
     for (const Table& t : tables()) {
         if (table.compare(QString::fromUtf8(t.name), Qt::CaseInsensitive) != 0) continue;
         QStringList names;
-        for (const Column& c : t.columns) names << QString::fromUtf8(c.name);
+        for (const Column& c : t.columns)
+            names << QString::fromUtf8(c.name);
         return names;
     }
     return {};
@@ -330,7 +471,8 @@ void Schema::create(Database& db) {
         db.exec(QStringLiteral("CREATE TABLE %1 (%2)")
                     .arg(QString::fromUtf8(t.name), cols.join(QStringLiteral(", "))));
     }
-    for (const char* ix : kIndexes) db.exec(QString::fromUtf8(ix));
+    for (const char* ix : kIndexes)
+        db.exec(QString::fromUtf8(ix));
     db.exec(QString::fromUtf8(kViewDd));
     seed(db);
     db.exec(QStringLiteral("INSERT INTO dd_schema (version) VALUES (:v)"),
@@ -343,7 +485,8 @@ void Schema::upgrade(Database& db, int from) {
     // Each step moves the schema one version forward; none exist yet beyond version 1.
     for (int v = from; v < kCurrentVersion; ++v) {
     }
-    db.exec(QStringLiteral("UPDATE dd_schema SET version = :v"), {{QStringLiteral("v"), kCurrentVersion}});
+    db.exec(QStringLiteral("UPDATE dd_schema SET version = :v"),
+            {{QStringLiteral("v"), kCurrentVersion}});
     tx.commit();
 }
 
@@ -360,8 +503,9 @@ void Schema::seed(Database& db) {
              {QStringLiteral("f"), false},
              {QStringLiteral("t"), true},
              {QStringLiteral("fmt"), QString()}});
-    db.exec(QStringLiteral("INSERT INTO djno (送货单号, 送货单日期, 进仓单号, 进仓单日期, 订单单号, "
-                           "订单日期, 采购单号) VALUES (1, '', 1, '', 1, '', 1)"));
+    db.exec(
+        QStringLiteral("INSERT INTO djno (送货单号, 送货单日期, 进仓单号, 进仓单日期, 订单单号, "
+                       "订单日期, 采购单号) VALUES (1, '', 1, '', 1, '', 1)"));
     db.exec(QStringLiteral("INSERT INTO usertable (用户, 密码, 职务, 权限, 提示) "
                            "VALUES ('Admin', '', :post, '管理', :f)"),
             {{QStringLiteral("post"), QStringLiteral("系统管理员")}, {QStringLiteral("f"), false}});

@@ -40,9 +40,10 @@ void Settings::set(const QString& column, const QVariant& value) {
     if (!Schema::columnNames(QStringLiteral("销货单位")).contains(column))
         throw DbError(QStringLiteral("销货单位 没有列 %1").arg(column));
     // Only the first row is the settings row; the others are seller entries of the invoice panel.
-    const QVariant first = m_db.scalar(QStringLiteral("SELECT 中文简称 FROM 销货单位 ORDER BY 中文简称 LIMIT 1"));
-    const QString where = first.isNull() ? QStringLiteral("中文简称 IS NULL")
-                                         : QStringLiteral("中文简称 = :k");
+    const QVariant first =
+        m_db.scalar(QStringLiteral("SELECT 中文简称 FROM 销货单位 ORDER BY 中文简称 LIMIT 1"));
+    const QString where =
+        first.isNull() ? QStringLiteral("中文简称 IS NULL") : QStringLiteral("中文简称 = :k");
     Params p{{QStringLiteral("v"), value}};
     if (!first.isNull()) p.append({QStringLiteral("k"), first});
     m_db.exec(QStringLiteral("UPDATE 销货单位 SET %1 = :v WHERE %2").arg(column, where), p);

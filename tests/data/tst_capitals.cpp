@@ -36,7 +36,8 @@ private Q_SLOTS:
             {-0.001, "零圆整"},
         };
         for (const auto& [amount, text] : rows)
-            QTest::newRow(QByteArray::number(amount, 'f', 4).constData()) << amount << QString::fromUtf8(text);
+            QTest::newRow(QByteArray::number(amount, 'f', 4).constData())
+                << amount << QString::fromUtf8(text);
     }
     void amounts() {
         QFETCH(double, amount);

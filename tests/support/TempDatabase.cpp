@@ -10,17 +10,23 @@ namespace dd::test {
 namespace {
 QAtomicInt g_counter;
 
-QString pgBaseUrl() { return qEnvironmentVariable("DD_TEST_PG_URL"); }
+QString pgBaseUrl() {
+    return qEnvironmentVariable("DD_TEST_PG_URL");
+}
 }  // namespace
 
 bool usingPostgres() {
-    return qEnvironmentVariable("DD_TEST_ENGINE").compare(QLatin1String("postgresql"),
-                                                         Qt::CaseInsensitive) == 0;
+    return qEnvironmentVariable("DD_TEST_ENGINE")
+               .compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0;
 }
 
-QString engineName() { return usingPostgres() ? QStringLiteral("postgresql") : QStringLiteral("sqlite"); }
+QString engineName() {
+    return usingPostgres() ? QStringLiteral("postgresql") : QStringLiteral("sqlite");
+}
 
-QString binFolder() { return QCoreApplication::applicationDirPath(); }
+QString binFolder() {
+    return QCoreApplication::applicationDirPath();
+}
 
 TempDatabase::TempDatabase(bool create) {
     if (usingPostgres()) {
@@ -41,7 +47,9 @@ TempDatabase::TempDatabase(bool create) {
         m_db = Database::connect(m_url);
 }
 
-void TempDatabase::reopen() { m_db = Database::open(m_url, Database::OpenMode::MustExist); }
+void TempDatabase::reopen() {
+    m_db = Database::open(m_url, Database::OpenMode::MustExist);
+}
 
 TempDatabase::~TempDatabase() {
     m_db.reset();
@@ -50,7 +58,8 @@ TempDatabase::~TempDatabase() {
             auto admin = Database::connect(pgBaseUrl());
             admin->exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(m_schema));
         } catch (const DbError& e) {
-            qWarning("could not drop test schema %s: %s", qPrintable(m_schema), qPrintable(e.message()));
+            qWarning("could not drop test schema %s: %s", qPrintable(m_schema),
+                     qPrintable(e.message()));
         }
     }
 }

@@ -44,8 +44,8 @@ QString binFolder();
 }  // namespace dd::test
 
 // In initTestCase: skips the whole test when PostgreSQL is asked for but no server is configured.
-#define DD_REQUIRE_ENGINE()                                                                  \
-    do {                                                                                     \
-        if (dd::test::usingPostgres() && qEnvironmentVariableIsEmpty("DD_TEST_PG_URL"))      \
-            QSKIP("DD_TEST_PG_URL is not set: no PostgreSQL server to test against");        \
+#define DD_REQUIRE_ENGINE()                                                             \
+    do {                                                                                \
+        if (dd::test::usingPostgres() && qEnvironmentVariableIsEmpty("DD_TEST_PG_URL")) \
+            QSKIP("DD_TEST_PG_URL is not set: no PostgreSQL server to test against");   \
     } while (0)

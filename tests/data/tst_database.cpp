@@ -1,0 +1,228 @@
+// The database layer on the engine under test: schema, binding, transactions, dialect.
+#include <QFile>
+#include <QSqlRecord>
+#include <QtTest>
+
+#include "TempDatabase.h"
+#include "data/Schema.h"
+
+using namespace dd;
+using dd::test::TempDatabase;
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { DD_REQUIRE_ENGINE(); }
+
+    void newDatabaseHoldsEveryTableAndFirstRows() {
+        TempDatabase t;
+        Database& db = t.db();
+        const QStringList tables = db.tables();
+        for (const QString& name : Schema::tableNames()) {
+            bool found = false;
+            for (const QString& have : tables)
+                found |= have.compare(name, Qt::CaseInsensitive) == 0;
+            QVERIFY2(found, qPrintable(name));
+            // Every declared column can be selected by its name.
+            db.query(QStringLiteral("SELECT %1 FROM %2 LIMIT 1")
+                         .arg(Schema::columnNames(name).join(QLatin1Char(',')), name));
+        }
+        QCOMPARE(Schema::version(db), Schema::kCurrentVersion);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM 销货单位")).toInt(), 1);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT 月天格式 FROM 销货单位")).toString(),
+                 QStringLiteral("每月从1开始"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM djno")).toInt(), 1);
+        QCOMPARE(
+            db.scalar(QStringLiteral("SELECT 权限 FROM usertable WHERE 用户 = 'Admin'")).toString(),
+            QStringLiteral("管理"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT zid FROM zllb WHERE 资料类别 = '城市'")).toInt(),
+                 12);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM zllb")).toInt(), 14);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM setlm")).toInt(), 1);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM tjdylm")).toInt(), 1);
+        // A kind added later gets a zid after the seeded ones (the sequence was moved past them).
+        const qint64 zid =
+            db.insert(QStringLiteral("INSERT INTO zllb (资料类别) VALUES ('新类别')"), {},
+                      QStringLiteral("zid"));
+        QCOMPARE(zid, 15);
+    }
+
+    void reopeningKeepsTheDatabase() {
+        TempDatabase t;
+        t->exec(QStringLiteral("INSERT INTO sp (商品编号, 名称) VALUES ('A1', '螺丝')"));
+        t.reopen();
+        QCOMPARE(t->scalar(QStringLiteral("SELECT 名称 FROM sp WHERE 商品编号 = 'A1'")).toString(),
+                 QStringLiteral("螺丝"));
+    }
+
+    void valuesAreBoundNeverPasted() {
+        TempDatabase t;
+        const QString name = QStringLiteral("O'Brien \"五金\"; DROP TABLE cust; --");
+        t->exec(QStringLiteral(
+                    "INSERT INTO cust (客户名称, 是否打印单价, 已收金额) VALUES (:n, :b, :m)"),
+                {{QStringLiteral("n"), name},
+                 {QStringLiteral("b"), true},
+                 {QStringLiteral("m"), 12.34}});
+        // The same placeholder twice in one statement.
+        QSqlQuery q = t->query(QStringLiteral("SELECT 客户名称, 是否打印单价, 已收金额 FROM cust "
+                                              "WHERE 客户名称 = :n OR 客户简称 = :n"),
+                               {{QStringLiteral("n"), name}});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), name);
+        QCOMPARE(q.value(1).toBool(), true);
+        QCOMPARE(q.value(2).toDouble(), 12.34);
+        QVERIFY(t->tableExists(QStringLiteral("cust")));
+    }
+
+    void typesRoundTrip() {
+        TempDatabase t;
+        const QDate day(2026, 12, 12);
+        t->exec(QStringLiteral("INSERT INTO purM (单据编号, 日期) VALUES ('JH1', :d)"),
+                {{QStringLiteral("d"), day}});
+        QCOMPARE(t->scalar(QStringLiteral("SELECT 日期 FROM purM")).toDate(), day);
+        QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM purM WHERE 日期 = :d"),
+                           {{QStringLiteral("d"), day}})
+                     .toInt(),
+                 1);
+        QCOMPARE(t->scalar(QStringLiteral("SELECT %1 FROM purM")
+                               .arg(t->dialect().monthOf(QStringLiteral("日期"))))
+                     .toInt(),
+                 12);
+        QCOMPARE(t->scalar(QStringLiteral("SELECT %1 FROM purM")
+                               .arg(t->dialect().yearOf(QStringLiteral("日期"))))
+                     .toInt(),
+                 2026);
+        QCOMPARE(t->scalar(QStringLiteral("SELECT %1 FROM purM")
+                               .arg(t->dialect().daysBetween(QStringLiteral("日期"),
+                                                             QStringLiteral(":d"))),
+                           {{QStringLiteral("d"), QDate(2027, 1, 3)}})
+                     .toInt(),
+                 22);
+        // Money keeps its cents; NULL numerics are guarded by COALESCE.
+        t->exec(QStringLiteral("INSERT INTO sp (商品编号, 售价, 库存) VALUES ('X', :p, NULL)"),
+                {{QStringLiteral("p"), 1234567.89}});
+        QCOMPARE(t->scalar(QStringLiteral("SELECT 售价 FROM sp")).toDouble(), 1234567.89);
+        QCOMPARE(t->scalar(QStringLiteral("SELECT COALESCE(库存, 0) + 5 FROM sp")).toDouble(), 5.0);
+        // Case-insensitive contains search.
+        t->exec(QStringLiteral("UPDATE sp SET 拼音码 = 'BXGLS'"));
+        QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM sp WHERE 拼音码 %1 :p")
+                               .arg(t->dialect().like()),
+                           {{QStringLiteral("p"), QStringLiteral("%xgl%")}})
+                     .toInt(),
+                 1);
+        // Binary values survive unchanged.
+        const QByteArray blob("\x00\x01\xff<xml/>", 9);
+        t->exec(QStringLiteral("UPDATE sp SET 商品图标 = :b"), {{QStringLiteral("b"), blob}});
+        QCOMPARE(t->scalar(QStringLiteral("SELECT 商品图标 FROM sp")).toByteArray(), blob);
+    }
+
+    void orderView() {
+        TempDatabase t;
+        t->exec(QStringLiteral("INSERT INTO ddM (单据编号, 客户名称) VALUES ('DD1', '甲')"));
+        t->exec(QStringLiteral(
+            "INSERT INTO ddD (单据编号, 商品编号, 数量, 送货数量) VALUES ('DD1', 'A', 10, 4)"));
+        t->exec(
+            QStringLiteral("INSERT INTO ddD (单据编号, 商品编号, 数量) VALUES ('DD1', 'B', 3)"));
+        QSqlQuery q =
+            t->query(QStringLiteral("SELECT 商品编号, 数量, 客户名称 FROM dd ORDER BY 商品编号"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(1).toDouble(), 6.0);  // what is left to deliver
+        QCOMPARE(q.value(2).toString(), QStringLiteral("甲"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(1).toDouble(), 3.0);  // nothing delivered yet counts as 0
+    }
+
+    void transactions() {
+        TempDatabase t;
+        Database& db = t.db();
+        try {
+            Transaction tx(db);
+            db.exec(QStringLiteral("INSERT INTO gys (名称) VALUES ('甲')"));
+            throw std::runtime_error("fault");
+        } catch (const std::runtime_error&) {
+        }
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM gys")).toInt(), 0);
+        QCOMPARE(db.transactionDepth(), 0);
+
+        {
+            Transaction outer(db);
+            db.exec(QStringLiteral("INSERT INTO gys (名称) VALUES ('乙')"));
+            {
+                Transaction inner(db);
+                db.exec(QStringLiteral("INSERT INTO gys (名称) VALUES ('丙')"));
+            }  // inner rolled back only
+            {
+                Transaction inner(db);
+                db.exec(QStringLiteral("INSERT INTO gys (名称) VALUES ('丁')"));
+                inner.commit();
+            }
+            outer.commit();
+        }
+        QSqlQuery q = db.query(QStringLiteral("SELECT 名称 FROM gys ORDER BY 名称"));
+        QStringList names;
+        while (q.next())
+            names << q.value(0).toString();
+        QCOMPARE(names, (QStringList{QStringLiteral("丁"), QStringLiteral("乙")}));
+
+        // A failing statement inside a transaction reports the engine's message and leaves the
+        // connection usable once the transaction is gone.
+        try {
+            Transaction tx(db);
+            db.exec(QStringLiteral("INSERT INTO no_such_table (x) VALUES (1)"));
+            QFAIL("no error");
+        } catch (const DbError& e) {
+            QVERIFY(e.message().contains(QStringLiteral("no_such_table"), Qt::CaseInsensitive));
+        }
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM gys")).toInt(), 2);
+    }
+
+    void noteNumberIsUnique() {
+        TempDatabase t;
+        t->exec(QStringLiteral("INSERT INTO shd (送货单号) VALUES ('2026120001')"));
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, t->exec(QStringLiteral("INSERT INTO shd (送货单号) VALUES ('2026120001')")));
+    }
+
+    void refusesWhatIsNotItsDatabase() {
+        {
+            // Newer than this program.
+            TempDatabase t;
+            t->exec(QStringLiteral("UPDATE dd_schema SET version = 99"));
+            t.close();
+            QVERIFY_THROWS_EXCEPTION(DbError, t.reopen());
+        }
+        {
+            // An empty database is not created unless asked to.
+            TempDatabase t(false);
+            QVERIFY_THROWS_EXCEPTION(DbError,
+                                     Database::open(t.url(), Database::OpenMode::MustExist));
+            QCOMPARE(t->tables().size(), 0);
+        }
+        {
+            // Someone else's tables.
+            TempDatabase t(false);
+            t->exec(QStringLiteral("CREATE TABLE other (x INTEGER)"));
+            QVERIFY_THROWS_EXCEPTION(DbError,
+                                     Database::open(t.url(), Database::OpenMode::CreateIfMissing));
+        }
+    }
+
+    void sqliteFileErrors() {
+        if (dd::test::usingPostgres()) QSKIP("SQLite files only");
+        QTemporaryDir dir;
+        const QString missing = dir.filePath(QStringLiteral("none/kxdb.db"));
+        QVERIFY_THROWS_EXCEPTION(DbError, Database::open(QStringLiteral("sqlite:") + missing));
+        QVERIFY(!QFile::exists(missing));
+        const QString garbage = dir.filePath(QStringLiteral("kxdb.db"));
+        QFile f(garbage);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+        f.close();
+        QVERIFY_THROWS_EXCEPTION(DbError, Database::open(garbage));
+        QCOMPARE(QFile(garbage).size(), 4096);
+        QVERIFY_THROWS_EXCEPTION(DbError, Database::open(QStringLiteral("mysql://x/y")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"

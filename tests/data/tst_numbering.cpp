@@ -1,0 +1,231 @@
+// Document numbers under every rule, on the engine under test.
+#include <QtTest>
+
+#include "TempDatabase.h"
+#include "data/NumberGenerator.h"
+#include "data/Settings.h"
+
+using namespace dd;
+using dd::test::TempDatabase;
+
+namespace {
+
+void setCounter(Database& db, qint64 seq, const QString& period) {
+    db.exec(QStringLiteral("UPDATE djno SET 送货单号 = :n, 送货单日期 = :p"),
+            {{QStringLiteral("n"), seq}, {QStringLiteral("p"), period}});
+}
+
+void addNote(Database& db, const QString& number, const QDate& day) {
+    db.exec(QStringLiteral("INSERT INTO shd (送货单号, 日期) VALUES (:n, :d)"),
+            {{QStringLiteral("n"), number}, {QStringLiteral("d"), NumberGenerator::dateText(day)}});
+}
+
+void setRule(Database& db, const QString& rule, const QString& prefix = {}) {
+    Settings s(db);
+    s.set(QStringLiteral("月天格式"), rule);
+    s.set(QStringLiteral("自定格式"), prefix);
+}
+
+}  // namespace
+
+class TestNumbering : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { DD_REQUIRE_ENGINE(); }
+
+    void suffix_data() {
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("1") << qint64(1) << "0001";
+        QTest::newRow("9") << qint64(9) << "0009";
+        QTest::newRow("10") << qint64(10) << "0010";
+        QTest::newRow("99") << qint64(99) << "0099";
+        QTest::newRow("100") << qint64(100) << "0100";
+        QTest::newRow("999") << qint64(999) << "0999";
+        QTest::newRow("1000") << qint64(1000) << "1000";
+        QTest::newRow("9999") << qint64(9999) << "9999";
+        QTest::newRow("10000") << qint64(10000) << "10000";
+        QTest::newRow("123456") << qint64(123456) << "123456";
+    }
+    void suffix() {
+        QFETCH(qint64, value);
+        QFETCH(QString, expected);
+        QCOMPARE(NumberGenerator::suffix(value), expected);
+        QCOMPARE(NumberGenerator::dateText(QDate(2026, 3, 7)), QStringLiteral("2026年03月07日"));
+    }
+
+    // Each row: rule, custom prefix, stored period and sequence, today, notes stored today,
+    // expected number and counter afterwards.
+    void generate_data() {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("custom");
+        QTest::addColumn<QString>("storedPeriod");
+        QTest::addColumn<qint64>("storedSeq");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QStringList>("todaysNotes");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<qint64>("counterAfter");
+        QTest::addColumn<QString>("periodAfter");
+        const QDate dec12(2026, 12, 12);
+        const QString monthly = Settings::ruleMonthly(), daily = Settings::ruleDaily(),
+                      running = Settings::ruleMonthlyRunning(), custom = Settings::ruleCustom();
+
+        QTest::newRow("monthly: first start of a new database")
+            << monthly << ""
+            << "" << qint64(1) << dec12 << QStringList{} << "2026120001" << qint64(1) << "202612";
+        QTest::newRow("monthly: new month restarts")
+            << monthly << ""
+            << "202611" << qint64(57) << QDate(2026, 12, 1) << QStringList{} << "2026120001"
+            << qint64(1) << "202612";
+        QTest::newRow("monthly: same month continues")
+            << monthly << ""
+            << "202612" << qint64(42) << dec12 << QStringList{} << "2026120042" << qint64(42)
+            << "202612";
+        QTest::newRow("monthly: clock set back keeps the later month")
+            << monthly << ""
+            << "202612" << qint64(5) << QDate(2026, 11, 15) << QStringList{} << "2026120005"
+            << qint64(5) << "202612";
+        QTest::newRow("monthly: another workstation issued higher today")
+            << monthly << ""
+            << "202612" << qint64(3) << dec12 << QStringList{"2026120007", "2026120005"}
+            << "2026120008" << qint64(8) << "202612";
+        QTest::newRow("monthly: beyond 9999 keeps every digit")
+            << monthly << ""
+            << "202612" << qint64(9999) << dec12 << QStringList{"2026129999", "20261210000"}
+            << "20261210001" << qint64(10001) << "202612";
+        QTest::newRow("monthly: a hand-typed number today is skipped")
+            << monthly << ""
+            << "202612" << qint64(4) << dec12 << QStringList{"手写-甲"} << "2026120004" << qint64(4)
+            << "202612";
+        QTest::newRow("daily: new day restarts")
+            << daily << ""
+            << "20261211" << qint64(30) << dec12 << QStringList{} << "202612120001" << qint64(1)
+            << "20261212";
+        QTest::newRow("daily: same day continues after stored notes")
+            << daily << ""
+            << "20261212" << qint64(1) << dec12 << QStringList{"202612120002"} << "202612120003"
+            << qint64(3) << "20261212";
+        QTest::newRow("running: month change keeps the sequence")
+            << running << ""
+            << "202611" << qint64(57) << QDate(2026, 12, 1) << QStringList{} << "2026120057"
+            << qint64(57) << "202611";
+        QTest::newRow("running: 1000 to 9999 are four digits")
+            << running << ""
+            << "" << qint64(1234) << dec12 << QStringList{} << "2026121234" << qint64(1234) << "";
+        QTest::newRow("custom prefix")
+            << custom << "SH-"
+            << "" << qint64(12) << dec12 << QStringList{"SH-0015"} << "SH-0016" << qint64(16) << "";
+    }
+    void generate() {
+        QFETCH(QString, rule);
+        QFETCH(QString, custom);
+        QFETCH(QString, storedPeriod);
+        QFETCH(qint64, storedSeq);
+        QFETCH(QDate, today);
+        QFETCH(QStringList, todaysNotes);
+        QFETCH(QString, expected);
+        QFETCH(qint64, counterAfter);
+        QFETCH(QString, periodAfter);
+
+        TempDatabase t;
+        setRule(t.db(), rule, custom);
+        setCounter(t.db(), storedSeq, storedPeriod);
+        for (const QString& n : todaysNotes)
+            addNote(t.db(), n, today);
+        addNote(t.db(), QStringLiteral("2026129998"), today.addDays(-1));  // not today's: ignored
+        FixedClock clock(today);
+        NumberGenerator numbers(t.db(), clock);
+        QCOMPARE(numbers.generateDelivery(), expected);
+        QCOMPARE(numbers.deliveryCounter(), counterAfter);
+        QCOMPARE(t->scalar(QStringLiteral("SELECT 送货单日期 FROM djno")).toString(), periodAfter);
+        // Generating again without issuing shows the same number.
+        QCOMPARE(numbers.generateDelivery(), expected);
+    }
+
+    void advanceAndSet() {
+        TempDatabase t;
+        FixedClock clock(QDate(2026, 12, 12));
+        NumberGenerator numbers(t.db(), clock);
+        QCOMPARE(numbers.generateDelivery(), QStringLiteral("2026120001"));
+        QCOMPARE(numbers.advanceDelivery(), QStringLiteral("2026120002"));
+        QCOMPARE(numbers.setDeliveryCounter(41), QStringLiteral("2026120042"));
+        QCOMPARE(numbers.setDeliveryCounter(9999), QStringLiteral("20261210000"));
+        // The month turns: the counter restarts.
+        clock.setDay(QDate(2027, 1, 1));
+        QCOMPARE(numbers.advanceDelivery(), QStringLiteral("2027010001"));
+    }
+
+    void confirm_data() {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<qint64>("counter");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("shown sequence is the counter's")
+            << Settings::ruleMonthly() << qint64(7) << "2026120007"
+            << "2026120007";
+        QTest::newRow("another workstation took it")
+            << Settings::ruleMonthly() << qint64(8) << "2026120007"
+            << "2026120008";
+        QTest::newRow("counter crossed 9999")
+            << Settings::ruleMonthly() << qint64(10000) << "2026129999"
+            << "20261210000";
+        QTest::newRow("five-digit sequence")
+            << Settings::ruleMonthly() << qint64(10001) << "20261210001"
+            << "20261210001";
+        QTest::newRow("daily") << Settings::ruleDaily() << qint64(3) << "202612120002"
+                               << "202612120003";
+        QTest::newRow("custom prefix") << Settings::ruleCustom() << qint64(20) << "SH-0019"
+                                       << "SH-0020";
+    }
+    void confirm() {
+        QFETCH(QString, rule);
+        QFETCH(qint64, counter);
+        QFETCH(QString, shown);
+        QFETCH(QString, stored);
+        TempDatabase t;
+        setRule(t.db(), rule, QStringLiteral("SH-"));
+        setCounter(t.db(), counter, QStringLiteral("202612"));
+        NumberGenerator numbers(t.db(), FixedClock(QDate(2026, 12, 12)));
+        const auto result = numbers.confirmDelivery(shown);
+        QVERIFY(result.ok());
+        QCOMPARE(result.value(), stored);
+    }
+
+    void confirmRefusesANumberWithoutSequence() {
+        TempDatabase t;
+        NumberGenerator numbers(t.db());
+        const auto result = numbers.confirmDelivery(QStringLiteral("手写单号ABCD"));
+        QVERIFY(!result.ok());
+        QVERIFY(!result.refusal().message.isEmpty());
+        QCOMPARE(numbers.deliveryCounter(), 1);
+    }
+
+    void purchaseAndOrderNumbers() {
+        TempDatabase t;
+        FixedClock clock(QDate(2026, 12, 12));
+        NumberGenerator numbers(t.db(), clock);
+        QCOMPARE(numbers.nextPurchase(), QStringLiteral("JH2026120001"));
+        QCOMPARE(numbers.nextOrder(), QStringLiteral("DD2026120001"));
+        // Only numbers stored today move the counter; an unsaved number is simply skipped.
+        QCOMPARE(numbers.nextPurchase(), QStringLiteral("JH2026120002"));
+        t->exec(QStringLiteral("INSERT INTO purM (单据编号, 日期) VALUES ('JH2026120009', :d)"),
+                {{QStringLiteral("d"), clock.today()}});
+        QCOMPARE(numbers.nextPurchase(), QStringLiteral("JH2026120010"));
+        t->exec(QStringLiteral("INSERT INTO ddM (单据编号, 日期) VALUES ('DD2026121500', :d)"),
+                {{QStringLiteral("d"), clock.today()}});
+        QCOMPARE(numbers.nextOrder(), QStringLiteral("DD2026121501"));
+        t->exec(QStringLiteral("INSERT INTO ddM (单据编号, 日期) VALUES ('DD20261210000', :d)"),
+                {{QStringLiteral("d"), clock.today()}});
+        QCOMPARE(numbers.nextOrder(), QStringLiteral("DD20261210001"));
+        // Any change of period restarts, even a step back in time.
+        clock.setDay(QDate(2026, 11, 30));
+        QCOMPARE(numbers.nextPurchase(), QStringLiteral("JH2026110001"));
+        clock.setDay(QDate(2027, 1, 2));
+        QCOMPARE(numbers.nextOrder(), QStringLiteral("DD2027010001"));
+        QCOMPARE(t->scalar(QStringLiteral("SELECT 订单日期 FROM djno")).toString(),
+                 QStringLiteral("202701"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNumbering)
+#include "tst_numbering.moc"
