@@ -42,6 +42,13 @@ QString NumberGenerator::prefixFor(const QString& rule, const QString& customPre
     return {};
 }
 
+std::pair<QString, QString> NumberGenerator::numberingRule() const {
+    QSqlQuery q = m_db.forwardQuery(
+        QStringLiteral("SELECT 月天格式, 自定格式 FROM 销货单位 ORDER BY 中文简称 LIMIT 1"));
+    if (!q.next()) return {};
+    return {q.value(0).toString(), q.value(1).toString()};
+}
+
 qint64 NumberGenerator::lockCounter(const QString& column) {
     const QVariant v =
         m_db.scalar(QStringLiteral("SELECT %1 FROM djno").arg(column) + m_db.dialect().forUpdate());
@@ -76,14 +83,16 @@ QString NumberGenerator::generateDelivery() {
 }
 
 QString NumberGenerator::generateDeliveryLocked() {
-    const Settings settings(m_db);
-    const QString rule = settings.text(QStringLiteral("月天格式"));
+    const auto [rule, custom] = numberingRule();
     const QDate today = m_clock.today();
-    const QString p = prefixFor(rule, settings.text(QStringLiteral("自定格式")), today);
+    const QString p = prefixFor(rule, custom, today);
 
-    qint64 seq = lockCounter(QStringLiteral("送货单号"));
-    const QString stored =
-        m_db.scalar(QStringLiteral("SELECT 送货单日期 FROM djno")).toString().trimmed();
+    QSqlQuery counter = m_db.forwardQuery(QStringLiteral("SELECT 送货单号, 送货单日期 FROM djno") +
+                                          m_db.dialect().forUpdate());
+    if (!counter.next()) throw DbError(QStringLiteral("计数表 djno 没有记录"));
+    qint64 seq = counter.value(0).toLongLong();
+    const QString stored = counter.value(1).toString().trimmed();
+    counter.finish();
 
     QString shownPrefix = p;
     if (rule == Settings::ruleMonthly() || rule == Settings::ruleDaily()) {
@@ -131,15 +140,14 @@ qint64 NumberGenerator::deliveryCounter() {
 }
 
 int NumberGenerator::sequenceStart(const QString& shown) const {
-    const Settings settings(m_db);
-    const QString rule = settings.text(QStringLiteral("月天格式"));
+    const auto [rule, custom] = numberingRule();
     int prefixLength = -1;
     if (rule == Settings::ruleMonthly() || rule == Settings::ruleMonthlyRunning())
         prefixLength = 6;
     else if (rule == Settings::ruleDaily())
         prefixLength = 8;
     else if (rule == Settings::ruleCustom())
-        prefixLength = int(settings.text(QStringLiteral("自定格式")).size());
+        prefixLength = int(custom.size());
     if (prefixLength >= 0 && shown.size() > prefixLength && allDigits(shown.mid(prefixLength)))
         return prefixLength;
     // Any other form: the last four characters are the sequence.

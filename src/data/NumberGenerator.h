@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <utility>
 
 #include "Clock.h"
 #include "Refusal.h"
@@ -48,6 +49,8 @@ public:
 private:
     enum class Kind { Purchase, Order };
     QString generateDeliveryLocked();
+    // 月天格式 and 自定格式 of the settings row.
+    std::pair<QString, QString> numberingRule() const;
     QString nextDocument(Kind kind);
     qint64 lockCounter(const QString& column);
     std::optional<qint64> highestSequenceToday(const QString& sql, const QString& prefix,
