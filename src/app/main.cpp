@@ -1,12 +1,12 @@
-// DeliveryDesk: opens the workstation's database and shows the firm's customers and products.
+// DeliveryDesk (送货单管理): opens the workstation's database, asks for the login and shows the
+// main window.
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QHeaderView>
 #include <QMessageBox>
-#include <QSqlQueryModel>
-#include <QTabWidget>
-#include <QTableView>
 
+#include "MainWindow.h"
+#include "admin/LoginDialog.h"
+#include "data/BuiltinTemplates.h"
 #include "data/DataFolder.h"
 #include "data/Database.h"
 
@@ -15,36 +15,49 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("DeliveryDesk"));
     QApplication::setApplicationName(QStringLiteral("DeliveryDesk"));
     QApplication::setApplicationDisplayName(QStringLiteral("送货单管理"));
+    QApplication::setApplicationVersion(QStringLiteral(DD_VERSION));
 
     QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("送货单管理"));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("data"), QStringLiteral("数据文件夹"), QStringLiteral("DIR")});
-    parser.addOption({QStringLiteral("database"), QStringLiteral("数据库地址"), QStringLiteral("URL")});
+    parser.addVersionOption();
+    parser.addOption({QStringLiteral("data"), QStringLiteral("数据文件夹 (含 kxdb.db 与 数据备份)"),
+                      QStringLiteral("DIR")});
+    parser.addOption(
+        {QStringLiteral("database"),
+         QStringLiteral("数据库地址: sqlite:文件 或 postgresql://用户:密码@主机:端口/库名"),
+         QStringLiteral("URL")});
     parser.process(app);
 
     const QString folder = dd::DataFolder::resolve(parser.value(QStringLiteral("data")));
-    const QString url = dd::DataFolder::databaseUrl(folder, parser.value(QStringLiteral("database")));
+    const QString url =
+        dd::DataFolder::databaseUrl(folder, parser.value(QStringLiteral("database")));
     std::unique_ptr<dd::Database> db;
     try {
         db = dd::Database::open(url, dd::Database::OpenMode::CreateIfMissing);
     } catch (const dd::DbError& e) {
-        QMessageBox::critical(nullptr, QStringLiteral("信息"), e.message());
+        QMessageBox::critical(nullptr, QStringLiteral("信息"),
+                              QStringLiteral("无法打开数据库 %1\n\n%2").arg(url, e.message()));
         return 1;
     }
 
-    QTabWidget window;
-    window.setWindowTitle(QStringLiteral("送货单管理"));
-    auto addList = [&](const QString& caption, const QString& sql) {
-        auto* model = new QSqlQueryModel(&window);
-        model->setQuery(sql, db->handle());
-        auto* view = new QTableView;
-        view->setModel(model);
-        view->horizontalHeader()->setStretchLastSection(true);
-        window.addTab(view, caption);
-    };
-    addList(QStringLiteral("客户"), QStringLiteral("SELECT 客户名称, 客户编号, 送货地址, 联系电话, 联系人 FROM cust ORDER BY psid"));
-    addList(QStringLiteral("产品"), QStringLiteral("SELECT 商品编号, 名称, 规格型号, 单位, 售价, 库存 FROM sp ORDER BY 编号"));
-    window.resize(1000, 640);
-    window.show();
+    // The template files (cheques, labels, reconciliation) live in the data folder where the
+    // designer can adjust them; only missing ones are written.
+    QString templateError;
+    dd::BuiltinTemplates::installFiles(folder, &templateError);
+    if (!templateError.isEmpty()) qWarning("%s", qPrintable(templateError));
+
+    dd::LoginDialog login(*db);
+    if (login.exec() != QDialog::Accepted) return 0;
+
+    dd::AppContext ctx{*db, login.session(), dd::Clock::system(), folder};
+    dd::MainWindow window(ctx);
+    try {
+        window.start();
+    } catch (const dd::DbError& e) {
+        QMessageBox::critical(nullptr, QStringLiteral("信息"), e.message());
+        return 1;
+    }
+    window.showMaximized();
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <cstdio>
 
+#include "admin/Users.h"
 #include "data/DataFolder.h"
 
 namespace dd::cli {
@@ -22,29 +23,39 @@ QString CliContext::dataFolder() const {
 }
 
 QString CliContext::databaseUrl() const {
-    if (!databaseOption.isEmpty())
-        return databaseOption;
+    if (!databaseOption.isEmpty()) return databaseOption;
     return DataFolder::databaseUrl(dataFolder());
 }
 
 Database& CliContext::db() {
-    if (!m_db)
-        m_db = Database::open(databaseUrl(), Database::OpenMode::MustExist);
+    if (!m_db) m_db = Database::open(databaseUrl(), Database::OpenMode::MustExist);
     return *m_db;
 }
 
 Database& CliContext::createDb() {
-    if (!m_db)
-        m_db = Database::open(databaseUrl(), Database::OpenMode::CreateIfMissing);
+    if (!m_db) m_db = Database::open(databaseUrl(), Database::OpenMode::CreateIfMissing);
     return *m_db;
 }
 
 const Clock& CliContext::clock() {
-    if (!today)
-        return Clock::system();
-    if (!m_clock)
-        m_clock = std::make_unique<FixedClock>(QDateTime(*today, QTime::currentTime()));
+    if (!today) return Clock::system();
+    if (!m_clock) m_clock = std::make_unique<FixedClock>(QDateTime(*today, QTime::currentTime()));
     return *m_clock;
+}
+
+const Session& CliContext::session() {
+    if (m_session) return *m_session;
+    Users users(db());
+    if (userOption.isEmpty()) {
+        const QString admin = QStringLiteral("Admin");
+        if (!users.hasNoPassword(admin))
+            throw CliRefusal(Refusal::warning(QStringLiteral(
+                "请用 --user 用户 --password 密码 登录 (Admin 已设置密码或不存在)")));
+        m_session = take(users.login(admin, QString()));
+    } else {
+        m_session = take(users.login(userOption, passwordOption));
+    }
+    return *m_session;
 }
 
 void CliContext::print(const QString& plain, const QJsonValue& value) {
@@ -60,10 +71,8 @@ void CliContext::print(const QString& plain, const QJsonValue& value) {
 
 QString takeOption(QStringList& args, const QString& name) {
     const int i = int(args.indexOf(name));
-    if (i < 0)
-        return {};
-    if (i + 1 >= args.size())
-        throw CliError(QStringLiteral("选项 %1 缺少值").arg(name));
+    if (i < 0) return {};
+    if (i + 1 >= args.size()) throw CliError(QStringLiteral("选项 %1 缺少值").arg(name));
     const QString value = args.at(i + 1);
     args.remove(i, 2);
     return value;
@@ -71,8 +80,7 @@ QString takeOption(QStringList& args, const QString& name) {
 
 bool takeFlag(QStringList& args, const QString& name) {
     const int i = int(args.indexOf(name));
-    if (i < 0)
-        return false;
+    if (i < 0) return false;
     args.removeAt(i);
     return true;
 }

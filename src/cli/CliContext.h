@@ -15,34 +15,35 @@
 #include "data/Clock.h"
 #include "data/Database.h"
 #include "data/Refusal.h"
+#include "data/Session.h"
 
 namespace dd::cli {
 
 // A usage or input error: printed to stderr, exit code 1.
 class CliError : public std::runtime_error {
-  public:
+public:
     explicit CliError(const QString& message)
         : std::runtime_error(message.toStdString()), m_message(message) {}
     QString message() const { return m_message; }
 
-  private:
+private:
     QString m_message;
 };
 
 // A refusal of a service: its text printed to stderr, exit code 2.
 class CliRefusal : public std::runtime_error {
-  public:
+public:
     explicit CliRefusal(Refusal r)
         : std::runtime_error(r.message.toStdString()), m_refusal(std::move(r)) {}
     const Refusal& refusal() const { return m_refusal; }
 
-  private:
+private:
     Refusal m_refusal;
 };
 
 // What every command gets: the global options and the way to the database.
 class CliContext {
-  public:
+public:
     QString dataFolderOption;    // --data
     QString databaseOption;      // --database
     QString userOption;          // --user
@@ -61,21 +62,24 @@ class CliContext {
     // For `init`: opens or creates the database.
     Database& createDb();
     const Clock& clock();
+    // The user the command acts as, checked like the program's login: --user and --password;
+    // without --user the account "Admin" while it has no password. Throws CliRefusal otherwise.
+    const Session& session();
 
     // Values of a Refusal-or-value outcome: throws CliRefusal when refused.
     template <typename T>
     T take(Outcome<T> o) {
-        if (!o.ok())
-            throw CliRefusal(o.refusal());
+        if (!o.ok()) throw CliRefusal(o.refusal());
         return std::move(o.value());
     }
 
     // Prints either the plain text or the JSON value, as --json asks.
     void print(const QString& plain, const QJsonValue& json);
 
-  private:
+private:
     std::unique_ptr<Database> m_db;
     std::unique_ptr<Clock> m_clock;
+    std::optional<Session> m_session;
 };
 
 // Takes the value of "--name VALUE" out of args; empty when absent. Throws CliError when the
@@ -96,5 +100,9 @@ struct Command {
 using CommandTable = std::map<QString, Command>;
 
 void addDataCommands(CommandTable& table);
+void addReportCommands(CommandTable& table);
+void addUserCommands(CommandTable& table);
+void addMasterDataCommands(CommandTable& table);
+void addNoteCommands(CommandTable& table);
 
 }  // namespace dd::cli

@@ -2,6 +2,7 @@
 #include <QFileInfo>
 
 #include "CliContext.h"
+#include "data/BuiltinTemplates.h"
 #include "data/Capitals.h"
 #include "data/DataFolder.h"
 #include "data/DemoData.h"
@@ -30,6 +31,12 @@ int runInit(CliContext& ctx, QStringList& args) {
     }
     Database& db = ctx.createDb();
     if (demo) DemoData::fillSmall(db, ctx.clock());
+    // The template files belong to the data folder the database lives in.
+    if (ctx.databaseOption.isEmpty()) {
+        QString error;
+        BuiltinTemplates::installFiles(ctx.dataFolder(), &error);
+        if (!error.isEmpty()) ctx.err() << error << Qt::endl;
+    }
     ctx.print(QStringLiteral("已创建数据库: %1%2")
                   .arg(url, demo ? QStringLiteral(" (含演示数据)") : QString()),
               QJsonObject{{"database", url}, {"demo", demo}});

@@ -1,6 +1,12 @@
 // deliverydesk-cli: the program's services without windows, for scripting and support.
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 #include "CliContext.h"
 #include "data/DbError.h"
@@ -19,9 +25,26 @@ void printHelp(CliContext& ctx, const CommandTable& table) {
          "  --data DIR          数据文件夹 (含 kxdb.db)\n"
          "  --database URL      数据库: sqlite:文件 或 postgresql://用户:密码@主机:端口/库名\n"
          "  --today YYYY-MM-DD  以该日期作为今天\n"
-         "  --user NAME --password PW  以该用户身份操作\n"
+         "  --user NAME --password PW  以该用户身份操作 (user 命令的登录密码写在命令之前)\n"
          "  --json              以 JSON 输出\n";
     o.flush();
+}
+
+// The login password. The `user` commands have a --password of their own (the new password), so
+// for them the login password is the one written before the command word.
+QString takeLoginPassword(QStringList& args) {
+    const QStringList valueOptions = {QStringLiteral("--data"), QStringLiteral("--database"),
+                                      QStringLiteral("--user"), QStringLiteral("--password"),
+                                      QStringLiteral("--today")};
+    int command = 0;
+    while (command < args.size() && args[command].startsWith(QLatin1String("--")))
+        command += valueOptions.contains(args[command]) ? 2 : 1;
+    if (command >= args.size() || args[command] != QLatin1String("user"))
+        return takeOption(args, QStringLiteral("--password"));
+    QStringList head = args.mid(0, command);
+    const QString password = takeOption(head, QStringLiteral("--password"));
+    args = head + args.mid(command);
+    return password;
 }
 
 }  // namespace
@@ -30,12 +53,28 @@ int main(int argc, char** argv) {
     // Rendering templates and barcodes needs fonts and painting but no display.
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
+#ifdef Q_OS_UNIX
+    // Without a desktop session Qt warns on every run that it has no runtime folder; give it a
+    // private one so scripts see only the command's own output on stderr.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime =
+            QDir::temp().filePath(QStringLiteral("deliverydesk-runtime-%1").arg(getuid()));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(
+            runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    }
+#endif
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("DeliveryDesk"));
     QCoreApplication::setApplicationName(QStringLiteral("DeliveryDesk"));
 
     CommandTable table;
     addDataCommands(table);
+    addReportCommands(table);
+    addUserCommands(table);
+    addMasterDataCommands(table);
+    addNoteCommands(table);
 
     CliContext ctx;
     QStringList args = app.arguments().mid(1);
@@ -43,7 +82,7 @@ int main(int argc, char** argv) {
         ctx.dataFolderOption = takeOption(args, QStringLiteral("--data"));
         ctx.databaseOption = takeOption(args, QStringLiteral("--database"));
         ctx.userOption = takeOption(args, QStringLiteral("--user"));
-        ctx.passwordOption = takeOption(args, QStringLiteral("--password"));
+        ctx.passwordOption = takeLoginPassword(args);
         ctx.json = takeFlag(args, QStringLiteral("--json"));
         const QString today = takeOption(args, QStringLiteral("--today"));
         if (!today.isEmpty()) {

@@ -109,7 +109,9 @@ QString NumberGenerator::generateDeliveryLocked() {
     const auto highest =
         highestSequenceToday(QStringLiteral("SELECT 送货单号 FROM shd WHERE 日期 = :today"),
                              shownPrefix, dateText(today));
-    if (highest) {
+    // Notes stored today by another workstation move the counter past them. It never moves back:
+    // a number below the counter may belong to a note that is being printed and not yet stored.
+    if (highest && *highest + 1 > seq) {
         seq = *highest + 1;
         m_db.exec(QStringLiteral("UPDATE djno SET 送货单号 = :n"), {{QStringLiteral("n"), seq}});
     }

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <vector>
 
+#include "BuiltinTemplates.h"
 #include "Database.h"
 
 namespace dd {
@@ -337,6 +338,19 @@ std::vector<Table> tables() {
     for (const char* n : {"fpset1", "fpset2", "fpset3"})
         t.push_back({n, {{"项目", T}, {"内容", T}}});
 
+    // Note status history, shown on the modification screen.
+    t.push_back({"shd_audit",
+                 {{"id", AUTO},
+                  {"送货单号", T, 50},
+                  {"原状态", T},
+                  {"新状态", T},
+                  {"用户", T},
+                  {"时间", T},
+                  {"说明", T}}});
+    // Batch ticks of one workstation's session, so that operators batching at once never act on
+    // each other's ticks.
+    t.push_back({"shd_tick", {{"会话", T, 64}, {"送货单号", T, 50}}});
+
     t.push_back({"dd_schema", {{"version", INT}}});
     return t;
 }
@@ -396,6 +410,8 @@ const char* const kIndexes[] = {
     "CREATE INDEX ddm_date ON ddM (日期)",
     "CREATE INDEX ddd_no ON ddD (单据编号, 商品编号)",
     "CREATE INDEX zlmc_kind ON zlmc (ZID)",
+    "CREATE INDEX shd_audit_no ON shd_audit (送货单号)",
+    "CREATE UNIQUE INDEX shd_tick_key ON shd_tick (会话, 送货单号)",
 };
 
 // `dd`: each order line with its order's customer. `数量` is what is still to deliver (ordered
@@ -525,7 +541,7 @@ void Schema::seed(Database& db) {
     for (const char* c : kLabelColumns) {
         const QString name = QString::fromUtf8(c);
         cols << name;
-        const bool hidden = name == QLatin1String("散数") || name == QLatin1String("散数单价");
+        const bool hidden = name == QStringLiteral("散数") || name == QStringLiteral("散数单价");
         vals << (hidden ? QStringLiteral(":f") : QStringLiteral(":t"));
     }
     params << std::pair{QStringLiteral("t"), QVariant(true)}
@@ -544,6 +560,7 @@ void Schema::seed(Database& db) {
                 .arg(cols.join(QLatin1Char(',')), vals.join(QLatin1Char(','))),
             {{QStringLiteral("t"), true}});
     db.exec(QStringLiteral("INSERT INTO bktime (bk_time, bk_path) VALUES ('', '')"));
+    BuiltinTemplates::seed(db);
 }
 
 }  // namespace dd

@@ -39,6 +39,10 @@ private Q_SLOTS:
                  12);
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM zllb")).toInt(), 14);
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM setlm")).toInt(), 1);
+        // Loose pieces are hidden in the working list until a firm turns them on.
+        QVERIFY(!db.scalar(QStringLiteral("SELECT 散数 FROM setlm")).toBool());
+        QVERIFY(!db.scalar(QStringLiteral("SELECT 散数单价 FROM setlm")).toBool());
+        QVERIFY(db.scalar(QStringLiteral("SELECT 数量 FROM setlm")).toBool());
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM tjdylm")).toInt(), 1);
         // A kind added later gets a zid after the seeded ones (the sequence was moved past them).
         const qint64 zid =

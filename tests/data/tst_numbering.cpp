@@ -89,6 +89,10 @@ private Q_SLOTS:
             << monthly << ""
             << "202612" << qint64(3) << dec12 << QStringList{"2026120007", "2026120005"}
             << "2026120008" << qint64(8) << "202612";
+        QTest::newRow("monthly: never moves back below the counter")
+            << monthly << ""
+            << "202612" << qint64(50) << dec12 << QStringList{"2026120010"} << "2026120050"
+            << qint64(50) << "202612";
         QTest::newRow("monthly: beyond 9999 keeps every digit")
             << monthly << ""
             << "202612" << qint64(9999) << dec12 << QStringList{"2026129999", "20261210000"}

@@ -1,0 +1,188 @@
+#include "Users.h"
+
+#include <sodium.h>
+
+#include <stdexcept>
+
+#include "Rights.h"
+#include "data/Database.h"
+
+namespace dd {
+
+namespace {
+
+QString normalId(const QString& id) {
+    return id.trimmed().toUpper();
+}
+
+Refusal idTaken(const QString& id) {
+    return Refusal::warning(QStringLiteral("用户ID \"%1\" 已存在!").arg(id));
+}
+
+Refusal unknownUser(const QString& id) {
+    return Refusal::warning(QStringLiteral("找不到用户 \"%1\"!").arg(id));
+}
+
+}  // namespace
+
+Users::Users(Database& db) : m_db(db) {
+    if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
+}
+
+QList<Users::User> Users::list() const {
+    QSqlQuery q = m_db.forwardQuery(
+        QStringLiteral("SELECT 用户, 职务, 权限, 密码 FROM usertable ORDER BY 用户, 权限"));
+    QList<User> users;
+    while (q.next())
+        users.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString().trimmed(),
+                      !q.value(3).toString().isEmpty()});
+    return users;
+}
+
+std::optional<Users::User> Users::find(const QString& id) const {
+    const QString wanted = normalId(id);
+    for (const User& u : list())
+        if (normalId(u.id) == wanted) return u;
+    return std::nullopt;
+}
+
+QString Users::storedPassword(const QString& id) const {
+    QSqlQuery q = m_db.forwardQuery(QStringLiteral("SELECT 用户, 密码 FROM usertable"));
+    const QString wanted = normalId(id);
+    while (q.next())
+        if (normalId(q.value(0).toString()) == wanted) return q.value(1).toString();
+    return {};
+}
+
+bool Users::hasNoPassword(const QString& id) const {
+    return find(id) && storedPassword(id).isEmpty();
+}
+
+QString Users::hashPassword(const QString& password) {
+    const QByteArray plain = password.trimmed().toUtf8();
+    if (plain.isEmpty()) return {};
+    if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, plain.constData(), static_cast<unsigned long long>(plain.size()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw std::runtime_error("out of memory while hashing a password");
+    return QString::fromLatin1(out);
+}
+
+bool Users::isHash(const QString& stored) {
+    return stored.startsWith(QLatin1String("$argon2id$"));
+}
+
+bool Users::verify(const QString& stored, const QString& password) {
+    const QString typed = password.trimmed();
+    if (stored.trimmed().isEmpty()) return typed.isEmpty();
+    if (isHash(stored)) {
+        const QByteArray hash = stored.toLatin1();
+        const QByteArray plain = typed.toUtf8();
+        return crypto_pwhash_str_verify(hash.constData(), plain.constData(),
+                                        static_cast<unsigned long long>(plain.size())) == 0;
+    }
+    return stored.trimmed() == typed;
+}
+
+Outcome<Session> Users::login(const QString& typedId, const QString& password) {
+    if (typedId.trimmed().isEmpty())
+        return Refusal::warning(QStringLiteral("请先选择或者输入用户ID!"));
+    const Refusal wrong = Refusal::info(QStringLiteral("密码不正确,请重新输入!"));
+
+    QSqlQuery q = m_db.forwardQuery(QStringLiteral("SELECT 用户, 密码, 权限 FROM usertable"));
+    const QString wanted = normalId(typedId);
+    // IDs may repeat in an older database: any row whose password fits lets the user in.
+    struct Row {
+        QString id, stored, right;
+    };
+    QList<Row> candidates;
+    while (q.next())
+        if (normalId(q.value(0).toString()) == wanted)
+            candidates.append(
+                {q.value(0).toString(), q.value(1).toString(), q.value(2).toString().trimmed()});
+    for (const Row& r : candidates) {
+        if (!verify(r.stored, password)) continue;
+        if (!r.stored.trimmed().isEmpty() && !isHash(r.stored)) {
+            // A plain-text password from an older database: replace it by its hash now.
+            m_db.exec(QStringLiteral(
+                          "UPDATE usertable SET 密码 = :hash WHERE 用户 = :id AND 密码 = :old"),
+                      {{QStringLiteral("hash"), hashPassword(password)},
+                       {QStringLiteral("id"), r.id},
+                       {QStringLiteral("old"), r.stored}});
+        }
+        return Session{typedId.trimmed(), r.right};
+    }
+    return wrong;
+}
+
+int Users::adminCount() const {
+    return m_db
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM usertable WHERE 权限 = :r"),
+                {{QStringLiteral("r"), Rights::admin()}})
+        .toInt();
+}
+
+Result Users::add(const User& user, const QString& password) {
+    const QString id = user.id.trimmed();
+    if (id.isEmpty()) return Refusal::warning(QStringLiteral("用户ID不能为空!"));
+    Transaction tx(m_db);
+    if (find(id)) return idTaken(id);
+    m_db.exec(QStringLiteral("INSERT INTO usertable (用户, 密码, 职务, 权限, 提示) VALUES (:id, "
+                             ":pw, :post, :right, :tip)"),
+              {{QStringLiteral("id"), id},
+               {QStringLiteral("pw"), hashPassword(password)},
+               {QStringLiteral("post"), user.post},
+               {QStringLiteral("right"), user.right.trimmed()},
+               {QStringLiteral("tip"), false}});
+    tx.commit();
+    return done();
+}
+
+Result Users::update(const QString& id, const User& changed,
+                     const std::optional<QString>& password) {
+    const QString newId = changed.id.trimmed();
+    if (newId.isEmpty()) return Refusal::warning(QStringLiteral("用户ID不能为空!"));
+    Transaction tx(m_db);
+    const auto current = find(id);
+    if (!current) return unknownUser(id);
+    if (normalId(newId) != normalId(current->id) && find(newId)) return idTaken(newId);
+    if (current->right == Rights::admin() && changed.right.trimmed() != Rights::admin() &&
+        adminCount() <= 1)
+        return Refusal::warning(QStringLiteral("这是最后一个管理权限用户，不能取消其管理权限!"));
+    m_db.exec(QStringLiteral(
+                  "UPDATE usertable SET 用户 = :new, 职务 = :post, 权限 = :right WHERE 用户 = :id"),
+              {{QStringLiteral("new"), newId},
+               {QStringLiteral("post"), changed.post},
+               {QStringLiteral("right"), changed.right.trimmed()},
+               {QStringLiteral("id"), current->id}});
+    if (password)
+        m_db.exec(QStringLiteral("UPDATE usertable SET 密码 = :pw WHERE 用户 = :id"),
+                  {{QStringLiteral("pw"), hashPassword(*password)}, {QStringLiteral("id"), newId}});
+    tx.commit();
+    return done();
+}
+
+Result Users::setPassword(const QString& id, const QString& password) {
+    const auto current = find(id);
+    if (!current) return unknownUser(id);
+    m_db.exec(
+        QStringLiteral("UPDATE usertable SET 密码 = :pw WHERE 用户 = :id"),
+        {{QStringLiteral("pw"), hashPassword(password)}, {QStringLiteral("id"), current->id}});
+    return done();
+}
+
+Result Users::remove(const QString& id) {
+    Transaction tx(m_db);
+    const auto current = find(id);
+    if (!current) return unknownUser(id);
+    if (current->right == Rights::admin() && adminCount() <= 1)
+        return Refusal::warning(QStringLiteral("这是最后一个管理权限用户，不能删除!"));
+    m_db.exec(QStringLiteral("DELETE FROM usertable WHERE 用户 = :id"),
+              {{QStringLiteral("id"), current->id}});
+    tx.commit();
+    return done();
+}
+
+}  // namespace dd

@@ -1,0 +1,333 @@
+#include "MainWindow.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QSqlQueryModel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "AppStyle.h"
+#include "HelpMenu.h"
+#include "admin/ExitBackup.h"
+#include "admin/UserManagement.h"
+#include "data/Settings.h"
+#include "widgets/MessageBoxes.h"
+
+#ifdef DD_HAVE_DESK
+#include "desk/DeskPage.h"
+#endif
+
+namespace dd {
+
+namespace {
+
+QString plainCaption(QString caption) {
+    caption.remove(QLatin1Char('&'));
+    return caption.replace(QLatin1Char('\n'), QString());
+}
+
+// A read-only list straight from the database, for a tab whose working page is not part of the
+// program yet.
+QTableView* readOnlyList(Database& db, const QString& sql, QObject* owner) {
+    auto* model = new QSqlQueryModel(owner);
+    model->setQuery(sql, db.handle());
+    auto* view = new QTableView;
+    view->setModel(model);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setAlternatingRowColors(true);
+    view->verticalHeader()->setDefaultSectionSize(24);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->resizeColumnsToContents();
+    return view;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
+    : QMainWindow(parent),
+      m_ctx(ctx),
+      m_toolbarLaunchers(defaultToolbar()),
+      m_reportLaunchers(defaultReportLinks()) {
+    setObjectName(QStringLiteral("MainWindow"));
+}
+
+MainWindow::~MainWindow() = default;
+
+QList<MainWindow::Launcher> MainWindow::defaultToolbar() {
+    // Left to right as on screen. A screen joins the toolbar by giving its entry an opener.
+    return {
+        {QStringLiteral("客户订单&R"), std::nullopt, nullptr},
+        {QStringLiteral("进货管理&J"), std::nullopt, nullptr},
+        {QStringLiteral("产品资料&Z"), Action::OpenProductMaintenance, nullptr},
+        {QStringLiteral("用户管理&E"), Action::OpenUserManagement,
+         [](MainWindow& w) { w.openUserManagement(); }},
+        {QStringLiteral("客户资料&U"), Action::OpenCustomerMaintenance, nullptr},
+        {QStringLiteral("供应商&G"), std::nullopt, nullptr},
+        {QStringLiteral("系统设置&S"), Action::OpenSystemSettings, nullptr},
+        {QStringLiteral("界面设置&C"), Action::OpenInterfaceSettings, nullptr},
+        {QStringLiteral("报表设置&P"), std::nullopt, nullptr},
+        {QStringLiteral("备份/恢复"), std::nullopt, nullptr},
+        {QStringLiteral("帮助&H"), std::nullopt, [](MainWindow& w) { w.showHelpMenu(); }},
+        {QStringLiteral("退出&X"), std::nullopt, [](MainWindow& w) { w.close(); }},
+    };
+}
+
+QList<MainWindow::Launcher> MainWindow::defaultReportLinks() {
+    const Action gated = Action::OpenReports;
+    return {
+        {QStringLiteral("送货汇总表\n(客户/月份)"), gated, nullptr},
+        {QStringLiteral("送货汇总表(客户)"), gated, nullptr},
+        {QStringLiteral("送货汇总表\n(车牌/月份)"), gated, nullptr},
+        {QStringLiteral("送货汇总表(车牌)"), gated, nullptr},
+        {QStringLiteral("送货汇总表\n(业务员)"), gated, nullptr},
+        {QStringLiteral("送货汇总表\n(业务员/月份)"), gated, nullptr},
+        {QStringLiteral("送货汇总表(月份)"), gated, nullptr},
+        {QStringLiteral("送货汇总表\n(产品)"), gated, nullptr},
+        {QStringLiteral("客户对账单"), gated, nullptr},
+        {QStringLiteral("进货对账单"), std::nullopt, nullptr},
+        {QStringLiteral("利润统计"), gated, nullptr},
+        {QStringLiteral("客户账款统计"), gated, nullptr},
+        {QStringLiteral("库存报警查询"), std::nullopt, nullptr},
+        {QStringLiteral("订单误期天数"), std::nullopt, nullptr},
+    };
+}
+
+void MainWindow::setLaunchers(QList<Launcher> toolbar, QList<Launcher> reportLinks) {
+    m_toolbarLaunchers = std::move(toolbar);
+    m_reportLaunchers = std::move(reportLinks);
+}
+
+void MainWindow::start() {
+    m_state = ShellState::load(m_ctx);
+    AppStyle::apply(m_state.standardTheme);
+
+    const QString company = Settings(m_ctx.db).text(QStringLiteral("中文简称"));
+    setWindowTitle(company.isEmpty() ? QStringLiteral("送货单管理 标准版")
+                                     : QStringLiteral("送货单管理 标准版 - %1").arg(company));
+
+    buildToolBar();
+    m_tabs = new QTabWidget;
+    m_tabs->setObjectName(QStringLiteral("mainTabs"));
+    m_tabs->addTab(buildDeliveryPage(), QStringLiteral("打印送货单"));
+    m_tabs->addTab(buildRecordsPage(), QStringLiteral("送货单记录"));
+    m_tabs->addTab(buildReportsPage(), QStringLiteral("统计报表"));
+    m_tabs->setCurrentIndex(0);
+    setCentralWidget(m_tabs);
+
+    QStatusBar* bar = statusBar();
+    bar->addWidget(new QLabel(QStringLiteral("实用、快捷、专业--深受用户好评的送货单打印软件！")),
+                   1);
+    const QString right =
+        m_ctx.session.right.isEmpty() ? QStringLiteral("无权限") : m_ctx.session.right;
+    bar->addPermanentWidget(
+        new QLabel(QStringLiteral("操作员：%1（%2）").arg(m_ctx.session.user, right)));
+    bar->addPermanentWidget(new QLabel(m_state.noteDateText));
+
+    resize(1200, 760);
+    Q_EMIT started(m_state);
+}
+
+void MainWindow::buildToolBar() {
+    m_toolBar = new QToolBar(QStringLiteral("工具栏"), this);
+    m_toolBar->setObjectName(QStringLiteral("mainToolBar"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setFloatable(false);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolBar->setIconSize(QSize(24, 24));
+    const QHash<QString, QStyle::StandardPixmap> icons = {
+        {QStringLiteral("用户管理&E"), QStyle::SP_DirHomeIcon},
+        {QStringLiteral("帮助&H"), QStyle::SP_DialogHelpButton},
+        {QStringLiteral("退出&X"), QStyle::SP_DialogCloseButton},
+        {QStringLiteral("产品资料&Z"), QStyle::SP_FileDialogDetailedView},
+        {QStringLiteral("客户资料&U"), QStyle::SP_FileDialogContentsView},
+        {QStringLiteral("系统设置&S"), QStyle::SP_ComputerIcon},
+        {QStringLiteral("界面设置&C"), QStyle::SP_DesktopIcon},
+        {QStringLiteral("报表设置&P"), QStyle::SP_FileIcon},
+        {QStringLiteral("备份/恢复"), QStyle::SP_DriveHDIcon},
+        {QStringLiteral("客户订单&R"), QStyle::SP_FileDialogListView},
+        {QStringLiteral("进货管理&J"), QStyle::SP_ArrowDown},
+        {QStringLiteral("供应商&G"), QStyle::SP_DirIcon},
+    };
+    for (int i = 0; i < m_toolbarLaunchers.size(); ++i) {
+        const Launcher& l = m_toolbarLaunchers[i];
+        if (!l.open) continue;
+        QAction* a = m_toolBar->addAction(
+            style()->standardIcon(icons.value(l.caption, QStyle::SP_FileIcon)), l.caption);
+        a->setObjectName(plainCaption(l.caption));
+        connect(a, &QAction::triggered, this, [this, i] { launch(m_toolbarLaunchers[i]); });
+    }
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+}
+
+QWidget* MainWindow::buildDeliveryPage() {
+#ifdef DD_HAVE_DESK
+    auto* desk = new DeskPage(m_ctx, this);
+    m_desk = desk;
+    desk->setNoteNumberEditable(m_state.noteNumberEditable);
+    if (!m_state.nextDeliveryNumber.isEmpty()) desk->setNoteNumber(m_state.nextDeliveryNumber);
+    desk->setCustomerCardVisible(m_state.showCustomerCard);
+    return desk;
+#else
+    // Until the desk page is part of the program the tab shows the firm's customers and products.
+    auto* page = new QWidget;
+    auto* split = new QSplitter(Qt::Horizontal);
+    QTableView* customers = readOnlyList(
+        m_ctx.db,
+        QStringLiteral("SELECT 客户名称, 联系电话, 送货地址 FROM cust ORDER BY psid, 客户名称"),
+        page);
+    customers->setObjectName(QStringLiteral("customerList"));
+    QTableView* products = readOnlyList(
+        m_ctx.db,
+        QStringLiteral("SELECT 商品编号, 名称, 规格型号, 单位, 售价, 库存 FROM sp ORDER BY 编号"),
+        page);
+    products->setObjectName(QStringLiteral("productList"));
+    split->addWidget(customers);
+    split->addWidget(products);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 3);
+    if (customers->model()->rowCount() > 0) customers->selectRow(0);
+
+    auto* showCustomers = new QCheckBox(QStringLiteral("显示客户"));
+    showCustomers->setObjectName(QStringLiteral("showCustomers"));
+    showCustomers->setChecked(true);
+    connect(showCustomers, &QCheckBox::toggled, customers, &QWidget::setVisible);
+    auto* help = new QPushButton(QStringLiteral("&H 帮助"));
+    connect(help, &QPushButton::clicked, this, &MainWindow::showHelpMenu);
+    auto* quit = new QPushButton(QStringLiteral("&X 退出"));
+    connect(quit, &QPushButton::clicked, this, &QWidget::close);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(showCustomers);
+    bottom->addStretch();
+    bottom->addWidget(help);
+    bottom->addWidget(quit);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(split, 1);
+    layout->addLayout(bottom);
+    return page;
+#endif
+}
+
+QWidget* MainWindow::buildRecordsPage() {
+    // The latest notes, newest first, until the record search page takes this tab.
+    QTableView* notes = readOnlyList(
+        m_ctx.db,
+        QStringLiteral("SELECT 日期, 送货单号, 客户名称, 状态, 总金额, 送货车牌, 业务员, 备注 "
+                       "FROM shd ORDER BY 日期 DESC, 送货单号 DESC LIMIT 200"),
+        this);
+    notes->setObjectName(QStringLiteral("recordList"));
+    return notes;
+}
+
+QWidget* MainWindow::buildReportsPage() {
+    m_reportsPage = new QWidget;
+    m_reportsPage->setObjectName(QStringLiteral("reportsPage"));
+    auto* grid = new QGridLayout;
+    grid->setSpacing(16);
+    int shown = 0;
+    for (int i = 0; i < m_reportLaunchers.size(); ++i) {
+        const Launcher& l = m_reportLaunchers[i];
+        if (!l.open) continue;
+        auto* link = new QToolButton;
+        link->setText(l.caption);
+        link->setObjectName(plainCaption(l.caption));
+        link->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+        link->setIconSize(QSize(32, 32));
+        link->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        link->setAutoRaise(true);
+        link->setCursor(Qt::PointingHandCursor);
+        link->setMinimumSize(140, 90);
+        connect(link, &QToolButton::clicked, this, [this, i] { launch(m_reportLaunchers[i]); });
+        grid->addWidget(link, shown / 5, shown % 5);
+        ++shown;
+    }
+    auto* title = new QLabel(QStringLiteral("统计报表"));
+    QFont f = title->font();
+    f.setPointSizeF(f.pointSizeF() * 1.4);
+    f.setBold(true);
+    title->setFont(f);
+    auto* layout = new QVBoxLayout(m_reportsPage);
+    layout->setContentsMargins(32, 24, 32, 24);
+    layout->addWidget(title);
+    layout->addSpacing(12);
+    if (shown == 0) layout->addWidget(new QLabel(QStringLiteral("当前版本还没有可用的统计报表。")));
+    layout->addLayout(grid);
+    layout->addStretch();
+    return m_reportsPage;
+}
+
+bool MainWindow::launch(const Launcher& launcher) {
+    if (launcher.gate) {
+        const Result allowed = Rights::check(m_ctx.session, *launcher.gate);
+        if (!allowed) {
+            MessageBoxes::show(this, allowed.refusal());
+            return false;
+        }
+    }
+    if (launcher.open) launcher.open(*this);
+    return true;
+}
+
+QAbstractButton* MainWindow::toolbarButton(const QString& caption) const {
+    if (!m_toolBar) return nullptr;
+    for (QAction* a : m_toolBar->actions())
+        if (a->text() == caption)
+            return qobject_cast<QAbstractButton*>(m_toolBar->widgetForAction(a));
+    return nullptr;
+}
+
+QAbstractButton* MainWindow::reportLink(const QString& caption) const {
+    if (!m_reportsPage) return nullptr;
+    for (QAbstractButton* b : m_reportsPage->findChildren<QAbstractButton*>())
+        if (b->text() == caption) return b;
+    return nullptr;
+}
+
+void MainWindow::openUserManagement() {
+    if (!m_userManagement) m_userManagement = new UserManagement(m_ctx, this);
+    m_userManagement->show();
+    m_userManagement->raise();
+    m_userManagement->activateWindow();
+}
+
+void MainWindow::showHelpMenu() {
+    QMenu* menu = HelpMenu::create(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(QCursor::pos());
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+#ifdef DD_HAVE_DESK
+    // Back from another screen (or after midnight): new notes are dated today.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_desk)
+        m_desk->resetDatePicker();
+#endif
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (m_exitBackup && !m_backupWritten) {
+        // A failure is logged by the backup itself; it must not keep the program from ending.
+        ExitBackup(m_ctx.db, m_ctx.clock, m_ctx.dataFolder).run();
+        m_backupWritten = true;
+    }
+    event->accept();
+}
+
+}  // namespace dd

@@ -1,0 +1,33 @@
+#include "ShellState.h"
+
+#include "admin/ExitBackup.h"
+#include "admin/Rights.h"
+#include "data/NumberGenerator.h"
+#include "data/Settings.h"
+
+namespace dd {
+
+ShellState ShellState::load(AppContext& ctx) {
+    ShellState s;
+    const Settings settings(ctx.db);
+    s.noteDate = ctx.clock.today();
+    s.noteDateText = NumberGenerator::dateText(s.noteDate);
+    s.noteNumberEditable = settings.flag(QStringLiteral("是否生成单号"));
+    if (!s.noteNumberEditable)
+        s.nextDeliveryNumber = NumberGenerator(ctx.db, ctx.clock).generateDelivery();
+    s.recordsTo = s.noteDate;
+    s.recordsFrom = s.noteDate.addDays(-30);
+
+    const ExitBackup backup(ctx.db, ctx.clock, ctx.dataFolder);
+    s.backupFoldersReady = backup.ensureFolders();
+    s.todayBackupFolder = backup.todayFolder();
+
+    s.lists = BasicLists(ctx.db).snapshot();
+    s.hideCostPrices = settings.flag(QStringLiteral("不显示单价")) &&
+                       !Rights::allows(ctx.session, Action::SeeCostPrices);
+    s.standardTheme = settings.flag(QStringLiteral("标准主题"));
+    s.showCustomerCard = settings.flag(QStringLiteral("是否显示客户"));
+    return s;
+}
+
+}  // namespace dd

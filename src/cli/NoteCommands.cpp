@@ -1,0 +1,236 @@
+// note issue, note show: issuing delivery notes from the command line through the desk's service.
+#include <QJsonArray>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include "CliContext.h"
+#include "data/NumberGenerator.h"
+#include "data/Settings.h"
+#include "desk/IssueService.h"
+#include "desk/QuickEntry.h"
+#include "desk/WorkingList.h"
+
+namespace dd::cli {
+
+namespace {
+
+struct LineArg {
+    QString code;
+    QString quantity;
+    QString price;  // empty: the customer's price
+};
+
+bool isNumber(const QString& s) {
+    bool ok = false;
+    s.toDouble(&ok);
+    return ok;
+}
+
+// CODE:QTY[:PRICE]; the numbers are read from the right so a code may hold a colon.
+LineArg parseLine(const QString& text) {
+    QStringList parts = text.split(QLatin1Char(':'));
+    LineArg l;
+    if (parts.size() >= 3 && isNumber(parts.last()) && isNumber(parts[parts.size() - 2])) {
+        l.price = parts.takeLast();
+        l.quantity = parts.takeLast();
+    } else if (parts.size() >= 2 && isNumber(parts.last())) {
+        l.quantity = parts.takeLast();
+    } else {
+        throw CliError(QStringLiteral("送货行格式应为 商品编号:数量[:单价]: %1").arg(text));
+    }
+    l.code = parts.join(QLatin1Char(':'));
+    if (l.code.isEmpty()) throw CliError(QStringLiteral("送货行缺少商品编号: %1").arg(text));
+    return l;
+}
+
+// Writes one cell as the desk's grid does. A value that was not written is refused; a line rule
+// that could not compute the amount (a 类别 that is not a number) is shown as the desk shows it.
+void setCell(Database& db, WorkingList& list, qint64 id, const QString& column,
+             const QString& value, CliContext& ctx) {
+    const auto message = list.setValue(id, column, value);
+    if (!message) return;
+    // The column name comes from the fixed calls above.
+    const QVariant stored =
+        db.scalar(QStringLiteral("SELECT %1 FROM cust_sp WHERE id = :id").arg(column),
+                  {{QStringLiteral("id"), id}});
+    if (stored.isNull() || stored.toDouble() != value.toDouble()) throw CliRefusal(*message);
+    ctx.err() << message->message << Qt::endl;
+}
+
+void fillWorkingList(Database& db, const QString& customer, qint64 psid,
+                     const QList<LineArg>& lines, CliContext& ctx) {
+    QuickEntry entry(db);
+    WorkingList list(db);
+    for (const LineArg& l : lines) {
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM sp WHERE 商品编号 = :c"),
+                      {{QStringLiteral("c"), l.code}})
+                .toLongLong() == 0)
+            throw CliRefusal(
+                Refusal::warning(QStringLiteral("商品编号\"%1\"不在产品资料中!").arg(l.code)));
+        const QuickEntryResult added = ctx.take(entry.enter(l.code, customer, psid));
+        if (added.kind == QuickEntryResult::Kind::OpenPicker)
+            throw CliRefusal(
+                Refusal::warning(QStringLiteral("商品编号\"%1\"对应多个产品!").arg(l.code)));
+        if (!l.price.isEmpty())
+            setCell(db, list, added.lineId, QStringLiteral("售价"), l.price, ctx);
+        setCell(db, list, added.lineId, QStringLiteral("数量"), l.quantity, ctx);
+    }
+}
+
+int runIssue(CliContext& ctx, QStringList& args) {
+    const QString customer = takeOption(args, QStringLiteral("--customer"));
+    const QString typed = takeOption(args, QStringLiteral("--number"));
+    takeFlag(args, QStringLiteral("--later"));
+    QList<LineArg> lines;
+    for (QString l; !(l = takeOption(args, QStringLiteral("--line"))).isEmpty();)
+        lines.append(parseLine(l));
+    expectNoMore(args);
+    if (customer.isEmpty() || lines.isEmpty())
+        throw CliError(
+            QStringLiteral("用法: note issue --customer 客户名称 --line 商品编号:数量[:单价] … "
+                           "[--later] [--number 单号]"));
+
+    // Several lines of one product become one line with the quantities added up.
+    QList<LineArg> merged;
+    for (const LineArg& l : lines) {
+        auto it = std::find_if(merged.begin(), merged.end(),
+                               [&](const LineArg& m) { return m.code == l.code; });
+        if (it == merged.end()) {
+            merged.append(l);
+        } else {
+            it->quantity =
+                QString::number(it->quantity.toDouble() + l.quantity.toDouble(), 'g', 15);
+            if (!l.price.isEmpty()) it->price = l.price;
+        }
+    }
+
+    Database& db = ctx.db();
+    const QString operatorName = ctx.session().user;
+    const QVariant psid =
+        db.scalar(QStringLiteral("SELECT psid FROM cust WHERE 客户名称 = :k ORDER BY psid"),
+                  {{QStringLiteral("k"), customer}});
+    if (!psid.isValid())
+        throw CliRefusal(Refusal::warning(QStringLiteral("客户\"%1\"不存在!").arg(customer)));
+
+    Transaction tx(db);
+    // The desk may be in the middle of a note for this customer; never issue its lines unseen.
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM cust_sp WHERE 客户名称 = :k AND "
+                                 "(数量 > 0 OR 数量 < 0)"),
+                  {{QStringLiteral("k"), customer}})
+            .toLongLong() > 0)
+        throw CliRefusal(Refusal::warning(
+            QStringLiteral("客户\"%1\"的送货清单中已有送货数量, 请先在送货台处理!").arg(customer)));
+    fillWorkingList(db, customer, psid.toLongLong(), merged, ctx);
+
+    IssueRequest r;
+    r.path = IssuePath::Later;
+    r.customer = customer;
+    r.operatorName = operatorName;
+    const bool handTyped = Settings(db).flag(QStringLiteral("是否生成单号"));
+    if (handTyped && typed.isEmpty())
+        throw CliError(QStringLiteral("系统设置为手工输入单号, 请用 --number 指定送货单号"));
+    r.shownNumber = typed.isEmpty() ? NumberGenerator(db, ctx.clock()).generateDelivery() : typed;
+    const IssuedNote note = ctx.take(IssueService(db, ctx.clock()).issue(r));
+    tx.commit();
+
+    ctx.print(note.message + QLatin1Char('\n') + note.number,
+              QJsonObject{{"number", note.number},
+                          {"status", note.status},
+                          {"lines", note.lineCount},
+                          {"total", note.total},
+                          {"next", note.nextNumberField}});
+    return 0;
+}
+
+QJsonValue jsonOf(const QVariant& v) {
+    if (v.isNull()) return QJsonValue();
+    switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            return v.toDouble();
+        case QMetaType::Bool:
+            return v.toBool();
+        case QMetaType::QDate:
+            return v.toDate().toString(Qt::ISODate);
+        default:
+            return v.toString();
+    }
+}
+
+QJsonObject objectOf(const QSqlRecord& r) {
+    QJsonObject o;
+    for (int i = 0; i < r.count(); ++i)
+        o.insert(r.fieldName(i), jsonOf(r.value(i)));
+    return o;
+}
+
+QString textOf(const QVariant& v) {
+    if (v.isNull()) return {};
+    if (v.typeId() == QMetaType::Double) return WorkingList::shortText(v.toDouble());
+    return v.toString();
+}
+
+int runShow(CliContext& ctx, QStringList& args) {
+    if (args.size() != 1) throw CliError(QStringLiteral("用法: note show 送货单号 [--json]"));
+    const QString number = args.takeFirst();
+    Database& db = ctx.db();
+    QSqlQuery h = db.query(QStringLiteral("SELECT * FROM shd WHERE 送货单号 = :n"),
+                           {{QStringLiteral("n"), number}});
+    if (!h.next())
+        throw CliRefusal(Refusal::warning(QStringLiteral("送货单\"%1\"不存在!").arg(number)));
+    const QSqlRecord header = h.record();
+    QSqlQuery l =
+        db.query(QStringLiteral("SELECT * FROM shdsp WHERE 送货单号 = :n ORDER BY id, sid"),
+                 {{QStringLiteral("n"), number}});
+    QJsonArray lines;
+    QStringList lineTexts;
+    const QStringList shown = {QStringLiteral("商品编号"), QStringLiteral("名称"),
+                               QStringLiteral("规格型号"), QStringLiteral("单位"),
+                               QStringLiteral("数量"),     QStringLiteral("售价"),
+                               QStringLiteral("金额")};
+    while (l.next()) {
+        lines.append(objectOf(l.record()));
+        QStringList cells;
+        for (const QString& c : shown)
+            cells.append(textOf(l.value(c)));
+        lineTexts.append(QStringLiteral("  ") + cells.join(QStringLiteral("  ")));
+    }
+
+    QStringList text;
+    for (const QString& c :
+         {QStringLiteral("送货单号"), QStringLiteral("日期"), QStringLiteral("客户名称"),
+          QStringLiteral("送货地址"), QStringLiteral("联系人"), QStringLiteral("联系电话"),
+          QStringLiteral("业务员"), QStringLiteral("送货车牌"), QStringLiteral("状态"),
+          QStringLiteral("总金额"), QStringLiteral("大写金额"), QStringLiteral("已收金额"),
+          QStringLiteral("欠款金额"), QStringLiteral("录入人员"), QStringLiteral("录入时间")})
+        text.append(c + QStringLiteral(": ") + textOf(header.value(c)));
+    text.append(
+        QStringLiteral("明细 (%1 行): %2").arg(lines.size()).arg(shown.join(QStringLiteral("  "))));
+    text.append(lineTexts);
+
+    QJsonObject o = objectOf(header);
+    o.insert(QStringLiteral("lines"), lines);
+    ctx.print(text.join(QLatin1Char('\n')), o);
+    return 0;
+}
+
+int runNote(CliContext& ctx, QStringList& args) {
+    const QString verb = args.isEmpty() ? QString() : args.takeFirst();
+    if (verb == QLatin1String("issue")) return runIssue(ctx, args);
+    if (verb == QLatin1String("show")) return runShow(ctx, args);
+    throw CliError(QStringLiteral("用法: note issue … | note show 送货单号"));
+}
+
+}  // namespace
+
+void addNoteCommands(CommandTable& table) {
+    table[QStringLiteral("note")] = {
+        QStringLiteral("note issue|show ..."),
+        QStringLiteral("开送货单 (issue --customer 客户 --line 编号:数量[:单价] … [--later] "
+                       "[--number 单号]); 查看送货单 (show 单号)"),
+        runNote};
+}
+
+}  // namespace dd::cli

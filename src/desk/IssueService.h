@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+
+#include "IssueRequest.h"
+#include "data/Clock.h"
+#include "data/Refusal.h"
+
+namespace dd {
+
+class Database;
+
+// Turns a customer's working list into a stored delivery note, for the desk's three buttons.
+//
+// Every write of one note (its confirmed number, stock, order progress, header, lines, the
+// counter step and the clearing of the working list) commits together or not at all, under the
+// lock of the counter row: two workstations never store the same number, and a failure anywhere
+// leaves the database as it was.
+//
+// Order progress is credited on every path, once, when the note is issued: a note that is
+// printed later still delivers the goods its lines took from the orders.
+class IssueService {
+public:
+    explicit IssueService(Database& db, const Clock& clock = Clock::system())
+        : m_db(db), m_clock(clock) {}
+
+    static QString printedStatus() { return QStringLiteral("已打印"); }
+    static QString unprintedStatus() { return QStringLiteral("未打印"); }
+    static QString noQuantityMessage() { return QStringLiteral("送货数量不能为零!"); }
+    static QString savedMessage() { return QStringLiteral("送货单已经保存!"); }
+    // The header columns of shd that come from the card and the note header.
+    static QStringList headerColumns();
+
+    Outcome<IssuedNote> issue(const IssueRequest& request);
+
+    // The stock a line takes: 数量 on the direct path; on the preview path plus the loose pieces
+    // in whole units, round2(散数 / 单位数量), when both have values; nothing when printed later.
+    static double stockQuantity(IssuePath path, const QSqlRecord& line);
+
+    // The first print of a stored note from the records: a note still "未打印" reduces stock by
+    // its lines' 数量 and becomes "已打印"; any other note is left alone. Returns whether stock
+    // was reduced. Safe against two workstations printing the same note at once.
+    bool reduceStockForFirstPrint(const QString& number);
+
+    // Adds the products of the customer's working list that the catalogue lacks (by trimmed code;
+    // lines without a code are skipped). Returns the number added.
+    int appendUnknownProducts(const QString& customer);
+
+private:
+    Database& m_db;
+    const Clock& m_clock;
+};
+
+}  // namespace dd

@@ -1,0 +1,223 @@
+#include "WorkingList.h"
+
+#include <QSqlRecord>
+#include <cfenv>
+#include <cmath>
+
+#include "data/Capitals.h"
+#include "data/Database.h"
+
+namespace dd {
+
+namespace {
+
+std::optional<double> number(const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return std::nullopt;
+    if (v.typeId() == QMetaType::QString) {
+        const QString t = v.toString().trimmed();
+        if (t.isEmpty()) return std::nullopt;
+        bool ok = false;
+        const double d = t.toDouble(&ok);
+        return ok ? std::optional<double>(d) : std::nullopt;
+    }
+    return v.toDouble();
+}
+
+QVariant bindable(const std::optional<double>& v) {
+    return v ? QVariant(*v) : QVariant();
+}
+
+const QStringList kRecomputeColumns = {QStringLiteral("数量"),     QStringLiteral("售价"),
+                                       QStringLiteral("折扣"),     QStringLiteral("散数"),
+                                       QStringLiteral("散数单价"), QStringLiteral("规格型号"),
+                                       QStringLiteral("类别")};
+
+}  // namespace
+
+QString WorkingList::listSql() {
+    return QStringLiteral("SELECT * FROM cust_sp WHERE 客户名称 = :kh ORDER BY id");
+}
+
+double WorkingList::roundHalfEven(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    const int saved = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double r = std::nearbyint(value * scale) / scale;
+    std::fesetround(saved);
+    return r == 0 ? 0.0 : r;  // no "-0"
+}
+
+std::optional<std::optional<double>> WorkingList::parseNumber(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return std::optional<double>();
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return std::nullopt;
+    return std::optional<double>(d);
+}
+
+Refusal WorkingList::notANumber(const QString& text) {
+    return Refusal::error(QStringLiteral("'%1' 不是有效的数值").arg(text));
+}
+
+Outcome<LineAmounts> WorkingList::compute(const LineValues& l) {
+    double factor = 1;
+    if (!l.category.trimmed().isEmpty()) {
+        auto f = parseNumber(l.category);
+        if (!f) return notANumber(l.category);
+        factor = **f;
+    }
+    const double q = l.quantity.value_or(0), p = l.price.value_or(0);
+    const double loose = l.loose.value_or(0), loosePrice = l.loosePrice.value_or(0);
+    double base;
+    if (l.discount)
+        base = factor * q * p * *l.discount / 100 + loosePrice * loose * *l.discount / 100;
+    else
+        base = factor * q * p + loosePrice * loose;
+    LineAmounts a;
+    a.tax = l.tax;
+    if (l.taxRate) a.tax = round2(base * *l.taxRate / 100);
+    const double rate = l.taxRate.value_or(0);
+    a.amount = a.tax ? round2(base + base * rate / 100) : round2(base);
+    return a;
+}
+
+QStringList WorkingList::editableColumns() {
+    return {QStringLiteral("采购单号"), QStringLiteral("商品编号"), QStringLiteral("名称"),
+            QStringLiteral("产地"),     QStringLiteral("类别"),     QStringLiteral("其它1"),
+            QStringLiteral("其它2"),    QStringLiteral("其它3"),    QStringLiteral("规格型号"),
+            QStringLiteral("单位"),     QStringLiteral("数量"),     QStringLiteral("售价"),
+            QStringLiteral("散数"),     QStringLiteral("散数单价"), QStringLiteral("折扣"),
+            QStringLiteral("税率"),     QStringLiteral("含税单价"), QStringLiteral("税额"),
+            QStringLiteral("金额"),     QStringLiteral("备注"),     QStringLiteral("条码"),
+            QStringLiteral("单位数量"), QStringLiteral("散数单位")};
+}
+
+bool WorkingList::isNumberColumn(const QString& c) {
+    static const QStringList numbers = {
+        QStringLiteral("数量"),     QStringLiteral("售价"), QStringLiteral("折扣"),
+        QStringLiteral("金额"),     QStringLiteral("散数"), QStringLiteral("散数单价"),
+        QStringLiteral("单位数量"), QStringLiteral("税率"), QStringLiteral("含税单价"),
+        QStringLiteral("税额"),     QStringLiteral("其它3")};
+    return numbers.contains(c);
+}
+
+LineValues WorkingList::read(qint64 id) {
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT * FROM cust_sp WHERE id = :id"),
+                             {{QStringLiteral("id"), id}});
+    LineValues l;
+    if (!q.next()) return l;
+    l.category = q.value(QStringLiteral("类别")).toString();
+    l.quantity = number(q.value(QStringLiteral("数量")));
+    l.price = number(q.value(QStringLiteral("售价")));
+    l.loose = number(q.value(QStringLiteral("散数")));
+    l.loosePrice = number(q.value(QStringLiteral("散数单价")));
+    l.discount = number(q.value(QStringLiteral("折扣")));
+    l.taxRate = number(q.value(QStringLiteral("税率")));
+    l.tax = number(q.value(QStringLiteral("税额")));
+    l.amount = number(q.value(QStringLiteral("金额")));
+    return l;
+}
+
+void WorkingList::writeAmounts(qint64 id, const LineAmounts& a) {
+    m_db.exec(QStringLiteral("UPDATE cust_sp SET 税额 = :tax, 金额 = :amount WHERE id = :id"),
+              {{QStringLiteral("tax"), bindable(a.tax)},
+               {QStringLiteral("amount"), a.amount},
+               {QStringLiteral("id"), id}});
+}
+
+std::optional<Refusal> WorkingList::recompute(qint64 id) {
+    const auto amounts = compute(read(id));
+    if (!amounts) return amounts.refusal();
+    writeAmounts(id, *amounts);
+    return std::nullopt;
+}
+
+std::optional<Refusal> WorkingList::setValue(qint64 id, const QString& column,
+                                             const QVariant& value) {
+    if (!editableColumns().contains(column))
+        return Refusal::error(QStringLiteral("送货清单没有可修改的栏目“%1”").arg(column));
+    QVariant stored;
+    std::optional<double> asNumber;
+    if (isNumberColumn(column)) {
+        const QString text = value.toString();
+        auto parsed = parseNumber(text);
+        if (!parsed) return notANumber(text);
+        asNumber = *parsed;
+        stored = bindable(asNumber);
+    } else {
+        stored = value.toString();
+    }
+
+    Transaction tx(m_db);
+    // The column name comes from the fixed list above, never from the caller's text.
+    m_db.exec(QStringLiteral("UPDATE cust_sp SET %1 = :v WHERE id = :id").arg(column),
+              {{QStringLiteral("v"), stored}, {QStringLiteral("id"), id}});
+
+    std::optional<Refusal> message;
+    const bool taxRate = column == QStringLiteral("税率");
+    const bool taxInclusive = column == QStringLiteral("含税单价");
+    if (taxRate || taxInclusive) {
+        QSqlQuery q =
+            m_db.query(QStringLiteral("SELECT 含税单价, 税率 FROM cust_sp WHERE id = :id"),
+                       {{QStringLiteral("id"), id}});
+        if (q.next()) {
+            const auto inclusive = number(q.value(0));
+            const auto rate = number(q.value(1));
+            if (inclusive && rate) {
+                const double net = *inclusive / (1 + *rate / 100);
+                m_db.exec(QStringLiteral("UPDATE cust_sp SET 售价 = :p WHERE id = :id"),
+                          {{QStringLiteral("p"), taxRate ? round2(net) : round4(net)},
+                           {QStringLiteral("id"), id}});
+            }
+            if (taxRate && !rate)
+                m_db.exec(QStringLiteral("UPDATE cust_sp SET 税额 = NULL WHERE id = :id"),
+                          {{QStringLiteral("id"), id}});
+        }
+        message = recompute(id);
+    } else if (kRecomputeColumns.contains(column)) {
+        message = recompute(id);
+    }
+    tx.commit();
+    return message;
+}
+
+qint64 WorkingList::addEmptyLine(const QString& customer) {
+    return m_db.insert(QStringLiteral("INSERT INTO cust_sp (客户名称) VALUES (:kh)"),
+                       {{QStringLiteral("kh"), customer}}, QStringLiteral("id"));
+}
+
+void WorkingList::deleteLine(qint64 id) {
+    m_db.exec(QStringLiteral("DELETE FROM cust_sp WHERE id = :id"), {{QStringLiteral("id"), id}});
+}
+
+int WorkingList::deleteAll(const QString& customer) {
+    return m_db.exec(QStringLiteral("DELETE FROM cust_sp WHERE 客户名称 = :kh"),
+                     {{QStringLiteral("kh"), customer}});
+}
+
+double WorkingList::total(const QString& customer) {
+    return m_db
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(COALESCE(金额, 0)), 0) FROM cust_sp "
+                               "WHERE 客户名称 = :kh"),
+                {{QStringLiteral("kh"), customer}})
+        .toDouble();
+}
+
+QString WorkingList::capitalsText(double total) {
+    return QStringLiteral("人民币") + Capitals::text(total);
+}
+
+Outcome<double> WorkingList::owed(double total, const QString& paidText) {
+    if (paidText.trimmed().isEmpty()) return total;
+    auto paid = parseNumber(paidText);
+    if (!paid) return notANumber(paidText);
+    return total - **paid;
+}
+
+QString WorkingList::shortText(double value) {
+    // 15 significant digits hide the binary noise of sums (0.1 + 0.2) as the general format does.
+    return QString::number(value, 'g', 15);
+}
+
+}  // namespace dd

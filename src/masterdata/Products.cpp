@@ -1,0 +1,357 @@
+#include "Products.h"
+
+#include <QFile>
+#include <QImage>
+#include <QSqlRecord>
+#include <cmath>
+
+#include "admin/Rights.h"
+#include "data/Database.h"
+#include "data/Settings.h"
+
+namespace dd {
+
+namespace {
+
+const QStringList& numberColumns() {
+    static const QStringList c = {"编号",     "单位数量", "进价",     "售价",    "折扣",
+                                  "含税单价", "库存",     "库存下限", "库存上限"};
+    return c;
+}
+
+QVariantMap recordMap(const QSqlQuery& q) {
+    QVariantMap m;
+    const QSqlRecord r = q.record();
+    for (int i = 0; i < r.count(); ++i)
+        m.insert(r.fieldName(i), q.value(i));
+    return m;
+}
+
+QVariant nullNumber() {
+    return QVariant(QMetaType(QMetaType::Double));
+}
+
+}  // namespace
+
+const QStringList& Products::listColumns() {
+    static const QStringList c = {"编号",     "商品编号", "名称",     "类别",     "规格型号",
+                                  "单位",     "单位数量", "进价",     "售价",     "折扣",
+                                  "含税单价", "库存",     "库存下限", "库存上限", "产地",
+                                  "拼音码",   "五笔码",   "备注",     "颜色",     "客户名称"};
+    return c;
+}
+
+bool Products::isNumberColumn(const QString& column) {
+    return numberColumns().contains(column);
+}
+
+bool Products::showsCostPrice(const Session& session) const {
+    return Rights::allows(session, Action::SeeCostPrices) ||
+           !Settings(m_db).flag(QStringLiteral("不显示单价"));
+}
+
+// The engine's own row identity: SQLite's rowid, PostgreSQL's ctid (which changes when a row is
+// updated, so keys are read again after every save).
+QString Products::keySelect() const {
+    return m_db.isSqlite() ? QStringLiteral("CAST(rowid AS TEXT) AS rk")
+                           : QStringLiteral("CAST(ctid AS TEXT) AS rk");
+}
+
+QString Products::keyWhere() const {
+    return m_db.isSqlite() ? QStringLiteral("rowid = :rk")
+                           : QStringLiteral("ctid = CAST(:rk AS tid)");
+}
+
+QVariant Products::keyValue(const QString& key) const {
+    if (m_db.isSqlite()) return key.toLongLong();
+    return key;
+}
+
+QSqlQuery Products::list(const QString& searchText) {
+    const QString cols =
+        keySelect() + QStringLiteral(", ") + listColumns().join(QStringLiteral(", "));
+    if (searchText.isEmpty())
+        return m_db.query(QStringLiteral("SELECT %1 FROM sp ORDER BY 商品编号").arg(cols));
+    const QString like = m_db.dialect().like();
+    const QString pattern = QStringLiteral("%") + searchText + QStringLiteral("%");
+    return m_db.query(
+        QStringLiteral("SELECT %1 FROM sp WHERE 商品编号 %2 :bm OR 名称 %2 :mc OR 类别 %2 :lb "
+                       "OR 规格型号 %2 :xh OR 单位 %2 :dw OR 拼音码 %2 :pym OR 五笔码 %2 :wbm "
+                       "ORDER BY 编号, 商品编号")
+            .arg(cols, like),
+        {{"bm", pattern},
+         {"mc", pattern},
+         {"lb", pattern},
+         {"xh", pattern},
+         {"dw", pattern},
+         {"pym", pattern},
+         {"wbm", pattern}});
+}
+
+QVariantMap Products::product(const QString& key) {
+    if (key.isEmpty()) return {};
+    QSqlQuery q =
+        m_db.query(QStringLiteral("SELECT %1, %2 FROM sp WHERE %3")
+                       .arg(keySelect(), listColumns().join(QStringLiteral(", ")), keyWhere()),
+                   {{"rk", keyValue(key)}});
+    return q.next() ? recordMap(q) : QVariantMap{};
+}
+
+QVariantMap Products::productByCode(const QString& code) {
+    QSqlQuery q =
+        m_db.query(QStringLiteral("SELECT %1, %2 FROM sp WHERE 商品编号 = :bh ORDER BY 编号")
+                       .arg(keySelect(), listColumns().join(QStringLiteral(", "))),
+                   {{"bh", code}});
+    return q.next() ? recordMap(q) : QVariantMap{};
+}
+
+Outcome<QVariant> Products::convert(const QString& column, const QVariant& value) const {
+    if (!isNumberColumn(column)) {
+        if (value.isNull()) return QVariant(QMetaType(QMetaType::QString));
+        return QVariant(value.toString());
+    }
+    if (value.isNull()) return nullNumber();
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int ||
+        value.typeId() == QMetaType::LongLong)
+        return QVariant(value.toDouble());
+    QString t = value.toString().trimmed();
+    if (t.isEmpty()) return nullNumber();
+    t.remove(u',');
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok)
+        return Refusal::warning(
+            QStringLiteral("“%1”必须是数字，“%2”不是数字!").arg(column, value.toString()));
+    return QVariant(v);
+}
+
+Result Products::save(const QList<Change>& changes) {
+    const QString picture = QStringLiteral("商品图标");
+    Transaction tx(m_db);
+    for (const Change& change : changes) {
+        QStringList columns;
+        Params params;
+        bool anyValue = false;
+        for (auto it = change.values.cbegin(); it != change.values.cend(); ++it) {
+            const QString& column = it.key();
+            QVariant value;
+            if (column == picture) {
+                value = it.value().isNull() ? QVariant(QMetaType(QMetaType::QByteArray))
+                                            : QVariant(it.value().toByteArray());
+            } else if (listColumns().contains(column)) {
+                const Outcome<QVariant> v = convert(column, it.value());
+                if (!v) return v.refusal();
+                value = v.value();
+            } else {
+                continue;  // the key and anything else the grid holds
+            }
+            if (!value.isNull() && !value.toString().isEmpty()) anyValue = true;
+            params.push_back({QStringLiteral("v%1").arg(columns.size()), value});
+            columns.push_back(column);
+        }
+        if (columns.isEmpty()) continue;
+        if (change.key.isEmpty()) {
+            if (!anyValue) continue;  // a row appended and left empty
+            QStringList names;
+            for (int i = 0; i < columns.size(); ++i)
+                names << QStringLiteral(":v%1").arg(i);
+            m_db.exec(QStringLiteral("INSERT INTO sp (%1) VALUES (%2)")
+                          .arg(columns.join(u','), names.join(u',')),
+                      params);
+        } else {
+            QStringList sets;
+            for (int i = 0; i < columns.size(); ++i)
+                sets << QStringLiteral("%1 = :v%2").arg(columns.at(i)).arg(i);
+            params.push_back({QStringLiteral("rk"), keyValue(change.key)});
+            m_db.exec(QStringLiteral("UPDATE sp SET %1 WHERE %2").arg(sets.join(u','), keyWhere()),
+                      params);
+        }
+        const int c = static_cast<int>(columns.indexOf(QStringLiteral("商品编号")));
+        if (c >= 0) {
+            const QString code = params.at(c).second.toString();
+            if (code.trimmed().isEmpty())
+                return Refusal::warning(QStringLiteral("商品编号不能为空!"));
+            // Codes identify products for scanning and importing; a second product with the same
+            // code would make every scan of it ambiguous.
+            const int same =
+                m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM sp WHERE 商品编号 = :bh"),
+                            {{"bh", code}})
+                    .toInt();
+            if (same > 1) return Refusal::warning(QStringLiteral("商品编号“%1”已存在!").arg(code));
+        }
+    }
+    tx.commit();
+    return done();
+}
+
+void Products::remove(const QString& key) {
+    if (key.isEmpty()) return;
+    m_db.exec(QStringLiteral("DELETE FROM sp WHERE %1").arg(keyWhere()), {{"rk", keyValue(key)}});
+}
+
+int Products::removeAll() {
+    return m_db.exec(QStringLiteral("DELETE FROM sp"));
+}
+
+Outcome<QByteArray> Products::loadPicture(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return Refusal::warning(QStringLiteral("无法打开图片文件“%1”!").arg(path));
+    QByteArray data = f.readAll();
+    if (QImage::fromData(data).isNull())
+        return Refusal::warning(QStringLiteral("“%1”不是 JPG 或 BMP 图片!").arg(path));
+    return data;
+}
+
+QByteArray Products::picture(const QString& key) {
+    if (key.isEmpty()) return {};
+    return m_db
+        .scalar(QStringLiteral("SELECT 商品图标 FROM sp WHERE %1").arg(keyWhere()),
+                {{"rk", keyValue(key)}})
+        .toByteArray();
+}
+
+QString Products::tableOf(PriceList list) {
+    return list == PriceList::Customer ? QStringLiteral("khdj") : QStringLiteral("gysdj");
+}
+
+const QStringList& Products::priceColumns(PriceList list) {
+    static const QStringList customer = {"客户编号", "客户名称", "客户价格", "备注"};
+    static const QStringList supplier = {"供应商编号", "供应商名称", "供应商价格", "备注"};
+    return list == PriceList::Customer ? customer : supplier;
+}
+
+QSqlQuery Products::prices(PriceList list, const QString& productCode) {
+    const QString order =
+        list == PriceList::Customer ? QStringLiteral("客户编号") : QStringLiteral("供应商编号");
+    return m_db.query(
+        QStringLiteral("SELECT %1, 商品编号, %2 FROM %3 WHERE 商品编号 = :bh ORDER BY %4")
+            .arg(keySelect(), priceColumns(list).join(QStringLiteral(", ")), tableOf(list), order),
+        {{"bh", productCode}});
+}
+
+void Products::addPrice(PriceList list, const QString& productCode, const QVariantMap& values) {
+    QStringList columns{QStringLiteral("商品编号")};
+    Params params{{QStringLiteral("v0"), productCode}};
+    for (const QString& c : priceColumns(list)) {
+        if (!values.contains(c)) continue;
+        params.push_back({QStringLiteral("v%1").arg(columns.size()), values.value(c)});
+        columns.push_back(c);
+    }
+    QStringList names;
+    for (int i = 0; i < columns.size(); ++i)
+        names << QStringLiteral(":v%1").arg(i);
+    m_db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(tableOf(list), columns.join(u','), names.join(u',')),
+              params);
+}
+
+Result Products::updatePrice(PriceList list, const QString& key, const QString& column,
+                             const QVariant& value) {
+    if (!priceColumns(list).contains(column) || key.isEmpty())
+        return Refusal::warning(QStringLiteral("不能修改这一列!"));
+    QVariant v = value;
+    if (column.endsWith(QStringLiteral("价格"))) {
+        QString t = value.toString().trimmed();
+        if (t.isEmpty()) {
+            v = nullNumber();
+        } else {
+            bool ok = false;
+            v = t.toDouble(&ok);
+            if (!ok)
+                return Refusal::warning(
+                    QStringLiteral("“%1”必须是数字，“%2”不是数字!").arg(column, t));
+        }
+    }
+    m_db.exec(
+        QStringLiteral("UPDATE %1 SET %2 = :v WHERE %3").arg(tableOf(list), column, keyWhere()),
+        {{"v", v}, {"rk", keyValue(key)}});
+    return done();
+}
+
+void Products::removePrice(PriceList list, const QString& key) {
+    if (key.isEmpty()) return;
+    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(tableOf(list), keyWhere()),
+              {{"rk", keyValue(key)}});
+}
+
+int Products::removeAllPrices(PriceList list, const QString& productCode) {
+    return m_db.exec(QStringLiteral("DELETE FROM %1 WHERE 商品编号 = :spno").arg(tableOf(list)),
+                     {{"spno", productCode}});
+}
+
+bool Products::isOnDeliveryList(const QString& customer, const QString& productCode) {
+    return m_db
+        .scalar(
+            QStringLiteral(
+                "SELECT 商品编号 FROM cust_sp WHERE 商品编号 = :spno AND 客户名称 = :kf LIMIT 1"),
+            {{"spno", productCode}, {"kf", customer}})
+        .isValid();
+}
+
+double Products::roundMoney(double value) {
+    // Cents as an exact decimal first, so 2.675 (stored as 2.67499…) is not pushed across a half.
+    const double cents = std::round(value * 100.0 * 1e6) / 1e6;
+    return std::nearbyint(cents) / 100.0;  // default rounding mode: halves to even
+}
+
+std::optional<double> Products::looseUnitPrice(const QVariant& price,
+                                               const QVariant& unitQuantity) {
+    if (unitQuantity.isNull() || unitQuantity.toString().trimmed().isEmpty()) return std::nullopt;
+    const double q = unitQuantity.toDouble();
+    if (q == 0.0) return std::nullopt;
+    return roundMoney(price.toDouble() / q);
+}
+
+Outcome<qint64> Products::pickForDelivery(const QString& customer, qint64 psid,
+                                          const QString& productKey) {
+    if (customer.isEmpty()) return Refusal::warning(QStringLiteral("请先选择客户!"));
+    const QVariantMap p = product(productKey);
+    if (p.isEmpty()) return Refusal::warning(QStringLiteral("该商品已不存在!"));
+    const QString code = p.value(QStringLiteral("商品编号")).toString();
+
+    // A price agreed with this customer (the last one typed in) replaces the catalogue price;
+    // a price row still waiting for its price does not.
+    QVariant price = p.value(QStringLiteral("售价"));
+    QSqlQuery cp = m_db.query(
+        QStringLiteral("SELECT 客户价格 FROM khdj WHERE 客户名称 = :kh AND 商品编号 = :bh "
+                       "AND 客户价格 IS NOT NULL"),
+        {{"kh", customer}, {"bh", code}});
+    while (cp.next())
+        price = cp.value(0);
+
+    Params params{{"psid", psid},
+                  {"kh", customer},
+                  {"bh", code},
+                  {"mc", p.value(QStringLiteral("名称"))},
+                  {"lb", p.value(QStringLiteral("类别"))},
+                  {"xh", p.value(QStringLiteral("规格型号"))},
+                  {"dw", p.value(QStringLiteral("单位"))},
+                  {"sj", price.isNull() ? nullNumber() : QVariant(price.toDouble())},
+                  {"cd", p.value(QStringLiteral("产地"))},
+                  {"hs", p.value(QStringLiteral("含税单价")).isNull()
+                             ? nullNumber()
+                             : QVariant(p.value(QStringLiteral("含税单价")).toDouble())}};
+    QString columns = QStringLiteral(
+        "psid, 客户名称, 商品编号, 名称, 类别, 规格型号, 单位, 售价, 产地, 含税单价");
+    QString values = QStringLiteral(":psid, :kh, :bh, :mc, :lb, :xh, :dw, :sj, :cd, :hs");
+    if (const auto loose = looseUnitPrice(price, p.value(QStringLiteral("单位数量")))) {
+        columns += QStringLiteral(", 单位数量, 散数单价");
+        values += QStringLiteral(", :dwsl, :sddj");
+        params.push_back({"dwsl", p.value(QStringLiteral("单位数量")).toDouble()});
+        params.push_back({"sddj", *loose});
+    }
+    return m_db.insert(QStringLiteral("INSERT INTO cust_sp (%1) VALUES (%2)").arg(columns, values),
+                       params, QStringLiteral("id"));
+}
+
+QVariantMap Products::purchaseLine(const QString& productKey) {
+    const QVariantMap p = product(productKey);
+    QVariantMap line;
+    if (p.isEmpty()) return line;
+    for (const char* c : {"商品编号", "名称", "类别", "规格型号", "单位", "进价", "折扣", "产地"})
+        line.insert(QString::fromUtf8(c), p.value(QString::fromUtf8(c)));
+    return line;
+}
+
+}  // namespace dd

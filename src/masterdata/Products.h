@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <optional>
+
+#include "data/Refusal.h"
+#include "data/Session.h"
+
+namespace dd {
+
+class Database;
+
+// The product catalogue (`sp`) with its per-customer (`khdj`) and per-supplier (`gysdj`) prices,
+// and the hand-over of a picked product to a delivery list or a purchase document.
+//
+// Rows are addressed by a row key (the engine's own row identity, returned in the list's column
+// `rk`), because neither `sp` nor the price tables have a unique column of their own: two products
+// may share a code and a customer may be listed twice for one product.
+class Products {
+public:
+    explicit Products(Database& db) : m_db(db) {}
+
+    // Columns of the product list, in display order (the picture is read separately).
+    static const QStringList& listColumns();
+    static bool isNumberColumn(const QString& column);
+    static QString keyColumn() { return QStringLiteral("rk"); }
+
+    // The cost price column is hidden while `不显示单价` is on from users who may not see it.
+    bool showsCostPrice(const Session& session) const;
+
+    // The whole list ordered by code, or, with a search text, the products whose code, name,
+    // category, model, unit or search codes contain it, ordered by `编号`.
+    QSqlQuery list(const QString& searchText = {});
+    QVariantMap product(const QString& key);
+    QVariantMap productByCode(const QString& code);
+
+    // One pending change of the list: key empty for a new product. `values` hold list columns
+    // (numbers may come as text from an editor) and optionally `商品图标` (bytes, or null to
+    // remove).
+    struct Change {
+        QString key;
+        QVariantMap values;
+    };
+    // Writes every pending change in one transaction; nothing is written when one is refused.
+    Result save(const QList<Change>& changes);
+    void remove(const QString& key);
+    int removeAll();
+
+    // Reads a picture file for `商品图标`; refuses files that are not pictures.
+    static Outcome<QByteArray> loadPicture(const QString& path);
+    QByteArray picture(const QString& key);
+
+    // Price lists of one product: `khdj` ordered by customer code, `gysdj` by supplier code.
+    enum class PriceList { Customer, Supplier };
+    static QString tableOf(PriceList list);
+    static const QStringList& priceColumns(PriceList list);
+    QSqlQuery prices(PriceList list, const QString& productCode);
+    // Adds a row for the product; `values` may be empty (the operator fills it in the list).
+    void addPrice(PriceList list, const QString& productCode, const QVariantMap& values = {});
+    Result updatePrice(PriceList list, const QString& key, const QString& column,
+                       const QVariant& value);
+    void removePrice(PriceList list, const QString& key);
+    int removeAllPrices(PriceList list, const QString& productCode);
+
+    // Delivery pick: the customer's working list already holds the product.
+    bool isOnDeliveryList(const QString& customer, const QString& productCode);
+    // Appends a line for the product to the customer's working list (`cust_sp`) and returns its
+    // id. The price is the customer's own (`khdj`) when there is one, else the catalogue price;
+    // with a `单位数量` the loose-piece price is price / 单位数量 in money rounding.
+    Outcome<qint64> pickForDelivery(const QString& customer, qint64 psid,
+                                    const QString& productKey);
+    // Purchase pick: the values a purchase line takes from the product.
+    QVariantMap purchaseLine(const QString& productKey);
+
+    // Money rounding: value × 100 rounded half to even, ÷ 100.
+    static double roundMoney(double value);
+    // 售价 / 单位数量 rounded as money; nothing when the quantity is empty or zero.
+    static std::optional<double> looseUnitPrice(const QVariant& price,
+                                                const QVariant& unitQuantity);
+
+private:
+    QString keySelect() const;
+    QString keyWhere() const;
+    QVariant keyValue(const QString& key) const;
+    Outcome<QVariant> convert(const QString& column, const QVariant& value) const;
+
+    Database& m_db;
+};
+
+}  // namespace dd

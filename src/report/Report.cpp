@@ -1,0 +1,193 @@
+#include "report/Report.h"
+
+#include <QFile>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include "report/ReportPainter.h"
+#include "report/TemplateXml.h"
+
+namespace dd::report {
+
+Report::Report() = default;
+
+bool Report::load(const QByteArray& xml) {
+    // The datasets stay: they are the caller's row sources, bound before a format is chosen.
+    m_template = ReportTemplate();
+    m_empty = true;
+    m_error.clear();
+    auto parsed = TemplateXml::parse(xml, &m_error);
+    if (!parsed) return false;
+    m_template = std::move(*parsed);
+    m_empty = false;
+    return true;
+}
+
+bool Report::loadFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_template = ReportTemplate();
+        m_empty = true;
+        m_error = QStringLiteral("无法打开报表模板 %1: %2").arg(path, f.errorString());
+        return false;
+    }
+    return load(f.readAll());
+}
+
+QByteArray Report::toXml() const {
+    return TemplateXml::write(m_template);
+}
+
+void Report::setDataset(const QString& name, const QList<QVariantMap>& rows) {
+    setDataset(ReportDataset::fromRows(name, rows));
+}
+
+void Report::setDataset(const QString& name, QSqlQuery& query) {
+    setDataset(ReportDataset::fromQuery(name, query));
+}
+
+void Report::setDataset(const ReportDataset& dataset) {
+    m_datasets.insert(dataset.name().toLower(), dataset);
+}
+
+void Report::clearDatasets() {
+    m_datasets.clear();
+}
+
+bool Report::setCurrentRow(const QString& dataset, int row) {
+    const auto it = m_datasets.find(dataset.toLower());
+    if (it == m_datasets.end()) return false;
+    it->setCurrentRow(row);
+    return true;
+}
+
+namespace {
+template <typename F>
+bool forEach(ReportTemplate& t, const QString& name, F f) {
+    const auto found = t.objects(name);
+    for (ReportObject* o : found)
+        f(*o);
+    return !found.empty();
+}
+}  // namespace
+
+bool Report::setText(const QString& name, const QString& text) {
+    return forEach(m_template, name, [&](ReportObject& o) { o.setText(text); });
+}
+bool Report::setVisible(const QString& name, bool visible) {
+    return forEach(m_template, name, [&](ReportObject& o) { o.setVisible(visible); });
+}
+bool Report::setPrintable(const QString& name, bool printable) {
+    return forEach(m_template, name, [&](ReportObject& o) { o.setPrintable(printable); });
+}
+bool Report::setDisplayFormat(const QString& name, const QString& format) {
+    return forEach(m_template, name, [&](ReportObject& o) { o.setDisplayFormat(format); });
+}
+bool Report::setPicture(const QString& name, const QImage& image) {
+    return forEach(m_template, name, [&](ReportObject& o) { o.setPicture(image); });
+}
+bool Report::setBarcodeText(const QString& name, const QString& text) {
+    return forEach(m_template, name, [&](ReportObject& o) { o.setBarcodeText(text); });
+}
+
+PreparedDocument Report::prepare() const {
+    return ReportLayout::prepare(m_template, m_datasets);
+}
+
+void Report::applyPageLayout(QPagedPaintDevice& device, const ReportPage& page) {
+    // Page sizes are kept portrait by Qt; a wide page is a portrait size turned to landscape.
+    const bool landscape = page.width > page.height;
+    const QSizeF portrait =
+        landscape ? QSizeF(page.height, page.width) : QSizeF(page.width, page.height);
+    const QPageSize size(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    device.setPageLayout(QPageLayout(size,
+                                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+}
+
+bool Report::paintAll(QPagedPaintDevice& device, const PreparedDocument& doc, int copies,
+                      QString* error) const {
+    QPainter painter;
+    if (!painter.begin(&device)) {
+        if (error) *error = QStringLiteral("无法开始输出 (打印机或文件不可用)");
+        return false;
+    }
+    const double k = device.logicalDpiX() / 25.4;
+    bool first = true;
+    for (int c = 0; c < copies; ++c) {
+        for (const PreparedPage& page : doc.pages) {
+            if (!first) device.newPage();
+            first = false;
+            ReportPainter::paintPage(painter, page, k, ReportPainter::Target::Print);
+        }
+    }
+    return painter.end();
+}
+
+bool Report::renderToPdf(const QString& path, QString* error) const {
+    if (m_empty) {
+        if (error) *error = QStringLiteral("没有载入报表模板");
+        return false;
+    }
+    const PreparedDocument doc = prepare();
+    QPdfWriter writer(path);
+    writer.setResolution(1200);
+    writer.setCreator(QStringLiteral("DeliveryDesk"));
+    applyPageLayout(writer, doc.page);
+    if (!paintAll(writer, doc, std::max(1, doc.page.copies), error)) {
+        if (error && error->isEmpty()) *error = QStringLiteral("无法写入 PDF 文件 %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+bool Report::print(QPrinter* printer, QString* error) const {
+    if (m_empty) {
+        if (error) *error = QStringLiteral("没有载入报表模板");
+        return false;
+    }
+    const PreparedDocument doc = prepare();
+    printer->setFullPage(true);
+    applyPageLayout(*printer, doc.page);
+    // Printers that cannot make copies themselves get the pages repeated.
+    const int copies = printer->supportsMultipleCopies() ? 1 : std::max(1, printer->copyCount());
+    return paintAll(*printer, doc, copies, error);
+}
+
+bool Report::printDirect(QString* error) const {
+    QPrinter printer(QPrinter::HighResolution);
+    const QString name = m_template.page.printer;
+    if (!name.isEmpty()) {
+        if (QPrinterInfo::printerInfo(name).isNull()) {
+            if (error) *error = QStringLiteral("找不到打印机 %1").arg(name);
+            return false;
+        }
+        printer.setPrinterName(name);
+    } else if (QPrinterInfo::defaultPrinter().isNull()) {
+        if (error) *error = QStringLiteral("没有可用的打印机");
+        return false;
+    }
+    printer.setCopyCount(copies());
+    return print(&printer, error);
+}
+
+QImage Report::renderPage(const PreparedDocument& doc, int index, double dpi, bool forPrint) const {
+    if (index < 0 || index >= int(doc.pages.size())) return {};
+    const double k = dpi / 25.4;
+    QImage image(QSize(int(std::ceil(doc.page.width * k)), int(std::ceil(doc.page.height * k))),
+                 QImage::Format_RGB32);
+    const int dpm = int(std::lround(dpi / 0.0254));
+    image.setDotsPerMeterX(dpm);
+    image.setDotsPerMeterY(dpm);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    ReportPainter::paintPage(
+        painter, doc.pages[size_t(index)], k,
+        forPrint ? ReportPainter::Target::Print : ReportPainter::Target::Screen);
+    return image;
+}
+
+}  // namespace dd::report

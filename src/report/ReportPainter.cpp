@@ -1,0 +1,122 @@
+#include "report/ReportPainter.h"
+
+#include <QPainter>
+
+#include "report/Barcode.h"
+
+namespace dd::report {
+
+namespace {
+
+QFont fontOf(const ReportObject& o) {
+    QFont f(o.fontFamily);
+    f.setPointSizeF(o.fontSize);
+    f.setBold(o.bold);
+    f.setItalic(o.italic);
+    f.setUnderline(o.underline);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+QPen penOf(const ReportObject& o, double k) {
+    QPen pen(o.color);
+    pen.setWidthF(std::max(o.frameWidth * k, 1.0));
+    pen.setCapStyle(Qt::SquareCap);
+    return pen;
+}
+
+void paintFrame(QPainter& p, const ReportObject& o, const QRectF& r, double k) {
+    if (o.frame == FrameNone) return;
+    p.setPen(penOf(o, k));
+    p.setBrush(Qt::NoBrush);
+    if ((o.frame & FrameAll) == FrameAll) {
+        p.drawRect(r);
+        return;
+    }
+    if (o.frame & FrameLeft) p.drawLine(r.topLeft(), r.bottomLeft());
+    if (o.frame & FrameTop) p.drawLine(r.topLeft(), r.topRight());
+    if (o.frame & FrameRight) p.drawLine(r.topRight(), r.bottomRight());
+    if (o.frame & FrameBottom) p.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+}  // namespace
+
+void ReportPainter::paintPage(QPainter& p, const PreparedPage& page, double k, Target target) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    for (const PreparedItem& o : page.items) {
+        if (!o.visible) continue;
+        if (!o.printable && target == Target::Print) continue;
+        const QRectF r(o.rect.x() * k, o.rect.y() * k, o.rect.width() * k, o.rect.height() * k);
+        switch (o.kind) {
+            case ObjectKind::Line: {
+                p.setPen(penOf(o, k));
+                p.drawLine(r.topLeft(), r.bottomRight());
+                break;
+            }
+            case ObjectKind::Rect: {
+                if (o.background.isValid()) p.fillRect(r, o.background);
+                paintFrame(p, o, r, k);
+                break;
+            }
+            case ObjectKind::Picture: {
+                if (o.background.isValid()) p.fillRect(r, o.background);
+                if (!o.picture.isNull()) {
+                    QRectF target = r;
+                    if (o.keepAspect) {
+                        const QSizeF s =
+                            QSizeF(o.picture.size()).scaled(r.size(), Qt::KeepAspectRatio);
+                        target =
+                            QRectF(r.x() + (r.width() - s.width()) / 2,
+                                   r.y() + (r.height() - s.height()) / 2, s.width(), s.height());
+                    }
+                    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                    p.drawImage(target, o.picture);
+                }
+                paintFrame(p, o, r, k);
+                break;
+            }
+            case ObjectKind::Barcode: {
+                if (o.background.isValid()) p.fillRect(r, o.background);
+                const BarcodeSymbol symbol = Barcode::encode(o.text, o.barcodeType);
+                const double pad = o.padding * k;
+                Barcode::paint(p, r.adjusted(pad, pad, -pad, -pad), symbol, fontOf(o), o.color,
+                               o.barcodeShowText);
+                paintFrame(p, o, r, k);
+                break;
+            }
+            case ObjectKind::Text: {
+                if (o.background.isValid()) p.fillRect(r, o.background);
+                if (!o.text.isEmpty()) {
+                    p.setFont(fontOf(o));
+                    p.setPen(o.color);
+                    const double pad = o.padding * k;
+                    const QRectF inner = r.adjusted(pad, 0, -pad, 0);
+                    int flags = int(o.align);
+                    if (o.wordWrap) flags |= Qt::TextWordWrap;
+                    p.save();
+                    p.setClipRect(r.adjusted(-1, -1, 1, 1));
+                    if (o.rotation == 0) {
+                        p.drawText(inner, flags, o.text);
+                    } else {
+                        // Turn around the centre; the text box has the rotated width and height.
+                        const bool sideways = o.rotation == 90 || o.rotation == 270;
+                        const QSizeF s = sideways ? QSizeF(r.height(), r.width()) : r.size();
+                        p.translate(r.center());
+                        p.rotate(o.rotation);
+                        p.drawText(QRectF(-s.width() / 2 + pad, -s.height() / 2,
+                                          s.width() - 2 * pad, s.height()),
+                                   flags, o.text);
+                    }
+                    p.restore();
+                }
+                paintFrame(p, o, r, k);
+                break;
+            }
+        }
+    }
+    p.restore();
+}
+
+}  // namespace dd::report

@@ -1,0 +1,236 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+#include "TempDatabase.h"
+#include "admin/Users.h"
+#include "app/HelpMenu.h"
+#include "app/MainWindow.h"
+#include "data/Clock.h"
+#include "data/DemoData.h"
+#include "data/Settings.h"
+#include "widgets/MessageBoxes.h"
+
+using namespace dd;
+
+namespace {
+
+// The real launchers with their real gates; launchers of screens not in the program yet get an
+// opener that only counts, so their gates can be exercised.
+struct Counting {
+    QMap<QString, int> opened;
+    QList<MainWindow::Launcher> fill(QList<MainWindow::Launcher> launchers) {
+        for (auto& l : launchers)
+            if (!l.open) l.open = [this, c = l.caption](MainWindow&) { ++opened[c]; };
+        return launchers;
+    }
+};
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { DD_REQUIRE_ENGINE(); }
+    void init() { MessageBoxes::startRecording(true); }
+    void cleanup() { MessageBoxes::stopRecording(); }
+
+    void shellOfAnAdmin_data() {
+        QTest::addColumn<bool>("standardTheme");
+        QTest::newRow("standard look") << true;
+        QTest::newRow("styled look") << false;
+    }
+    void shellOfAnAdmin() {
+        QFETCH(bool, standardTheme);
+        test::TempDatabase t;
+        FixedClock clock(QDate(2026, 12, 12));
+        DemoData::fillSmall(t.db(), clock);
+        Settings(t.db()).set(QStringLiteral("标准主题"), standardTheme);
+        QTemporaryDir data;
+        AppContext ctx{t.db(), Session{QStringLiteral("Admin"), QStringLiteral("管理")}, clock,
+                       data.path()};
+        MainWindow w(ctx);
+        w.setExitBackupEnabled(false);
+        QSignalSpy started(&w, &MainWindow::started);
+        w.start();
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(w.tabs()->count(), 3);
+        QCOMPARE(w.tabs()->tabText(0), QStringLiteral("打印送货单"));
+        QCOMPARE(w.tabs()->tabText(1), QStringLiteral("送货单记录"));
+        QCOMPARE(w.tabs()->tabText(2), QStringLiteral("统计报表"));
+        QCOMPARE(w.tabs()->currentIndex(), 0);
+        QVERIFY(w.toolbarButton(QStringLiteral("用户管理&E")));
+        QVERIFY(w.toolbarButton(QStringLiteral("帮助&H")));
+        QVERIFY(w.toolbarButton(QStringLiteral("退出&X")));
+
+        const ShellState& s = w.shellState();
+        QCOMPARE(s.noteDateText, QStringLiteral("2026年12月12日"));
+        QCOMPARE(s.recordsFrom, QDate(2026, 11, 12));
+        QCOMPARE(s.recordsTo, QDate(2026, 12, 12));
+        QVERIFY(s.backupFoldersReady);
+        QVERIFY(QFileInfo(data.filePath(QStringLiteral("数据备份/20261212"))).isDir());
+        QVERIFY(!s.nextDeliveryNumber.isEmpty());
+        QVERIFY(!s.noteNumberEditable);
+        QCOMPARE(s.lists.choices.size(), 5);
+        QCOMPARE(s.lists.picks.size(), 5);
+        QVERIFY(!s.hideCostPrices);
+        QCOMPARE(s.standardTheme, standardTheme);
+        QCOMPARE(qApp->styleSheet().isEmpty(), standardTheme);
+
+        w.resize(1280, 800);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QString shot = qEnvironmentVariable("DD_SCREENSHOT");
+        if (!standardTheme) shot.replace(QStringLiteral(".png"), QStringLiteral("-styled.png"));
+        if (!shot.isEmpty()) {
+            w.grab().save(shot);
+            w.tabs()->setCurrentIndex(2);
+            w.grab().save(
+                QString(shot).replace(QStringLiteral(".png"), QStringLiteral("-reports.png")));
+        }
+    }
+
+    void costPricesAndNumberFieldFollowTheSettings() {
+        test::TempDatabase t;
+        Settings settings(t.db());
+        settings.set(QStringLiteral("不显示单价"), true);
+        settings.set(QStringLiteral("是否生成单号"), true);
+        FixedClock clock(QDate(2026, 12, 12));
+        QTemporaryDir data;
+        AppContext finance{t.db(), Session{QStringLiteral("f"), QStringLiteral("财务")}, clock,
+                           data.path()};
+        const ShellState s = ShellState::load(finance);
+        QVERIFY(s.hideCostPrices);
+        QVERIFY(s.noteNumberEditable);
+        QVERIFY(s.nextDeliveryNumber.isEmpty());
+        AppContext admin{t.db(), Session{QStringLiteral("a"), QStringLiteral("管理")}, clock,
+                         data.path()};
+        QVERIFY(!ShellState::load(admin).hideCostPrices);
+    }
+
+    void gates_data() {
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<bool>("reportsAllowed");
+        QTest::addColumn<bool>("usersAllowed");
+        QTest::newRow("管理") << QStringLiteral("管理") << true << true;
+        QTest::newRow("财务") << QStringLiteral("财务") << true << false;
+        QTest::newRow("操作") << QStringLiteral("操作") << false << false;
+        QTest::newRow("empty") << QString() << false << false;
+    }
+    void gates() {
+        QFETCH(QString, right);
+        QFETCH(bool, reportsAllowed);
+        QFETCH(bool, usersAllowed);
+        test::TempDatabase t;
+        QTemporaryDir data;
+        AppContext ctx{t.db(), Session{QStringLiteral("u"), right}, Clock::system(), data.path()};
+        Counting counting;
+        MainWindow w(ctx);
+        w.setExitBackupEnabled(false);
+        w.setLaunchers(counting.fill(MainWindow::defaultToolbar()),
+                       counting.fill(MainWindow::defaultReportLinks()));
+        w.start();
+        if (!qEnvironmentVariableIsEmpty("DD_SCREENSHOT") && right.isEmpty()) {
+            w.resize(1280, 800);
+            w.tabs()->setCurrentIndex(2);
+            w.grab().save(qEnvironmentVariable("DD_SCREENSHOT")
+                              .replace(QStringLiteral(".png"), QStringLiteral("-links.png")));
+        }
+
+        QAbstractButton* users = w.toolbarButton(QStringLiteral("用户管理&E"));
+        QVERIFY(users);
+        MessageBoxes::clearRecorded();
+        users->click();
+        if (usersAllowed) {
+            QVERIFY(MessageBoxes::recorded().isEmpty());
+        } else {
+            QCOMPARE(MessageBoxes::last().text, QStringLiteral("管理权限用户才能打开用户管理!"));
+            QCOMPARE(MessageBoxes::last().caption, QStringLiteral("信息"));
+        }
+
+        const QStringList gated = {"送货汇总表\n(客户/月份)",
+                                   "送货汇总表(客户)",
+                                   "送货汇总表\n(车牌/月份)",
+                                   "送货汇总表(车牌)",
+                                   "送货汇总表\n(业务员)",
+                                   "送货汇总表\n(业务员/月份)",
+                                   "送货汇总表(月份)",
+                                   "送货汇总表\n(产品)",
+                                   "客户对账单",
+                                   "利润统计",
+                                   "客户账款统计"};
+        const QStringList open = {"进货对账单", "库存报警查询", "订单误期天数"};
+        for (const QString& caption : gated + open) {
+            QAbstractButton* link = w.reportLink(caption);
+            QVERIFY2(link, qPrintable(caption));
+            MessageBoxes::clearRecorded();
+            link->click();
+            const bool allowed = open.contains(caption) || reportsAllowed;
+            QCOMPARE(counting.opened.value(caption), allowed ? 1 : 0);
+            if (allowed) {
+                QVERIFY(MessageBoxes::recorded().isEmpty());
+            } else {
+                QCOMPARE(MessageBoxes::last().text, QStringLiteral("您没有权限使用此功能！"));
+                QCOMPARE(MessageBoxes::last().caption, QStringLiteral("信息"));
+                QCOMPARE(MessageBoxes::last().icon, Refusal::Icon::Warning);
+            }
+        }
+
+        // The toolbar keeps its order; the other gated launchers refuse with their own text.
+        const QStringList order = {"客户订单&R", "进货管理&J", "产品资料&Z", "用户管理&E",
+                                   "客户资料&U", "供应商&G",   "系统设置&S", "界面设置&C",
+                                   "报表设置&P", "备份/恢复",  "帮助&H",     "退出&X"};
+        QStringList shown;
+        for (QAction* a : w.toolBar()->actions())
+            shown << a->text();
+        QCOMPARE(shown, order);
+        const std::pair<const char*, const char*> refused[] = {
+            {"产品资料&Z", "管理权限才能打开产品资料！"},
+            {"客户资料&U", "管理权限用户才能打开客户资料!"},
+            {"系统设置&S", "管理权限用户才能打开系统设置!"},
+            {"界面设置&C", "管理权限才能打开界面设置!"},
+        };
+        for (const auto& [caption, text] : refused) {
+            MessageBoxes::clearRecorded();
+            w.toolbarButton(QString::fromUtf8(caption))->click();
+            const bool allowed = right == QStringLiteral("管理") ||
+                                 (right == QStringLiteral("财务") &&
+                                  QString::fromUtf8(caption) == QStringLiteral("产品资料&Z"));
+            QCOMPARE(counting.opened.value(QString::fromUtf8(caption)), allowed ? 1 : 0);
+            if (!allowed) QCOMPARE(MessageBoxes::last().text, QString::fromUtf8(text));
+        }
+    }
+
+    void guideShipsWithTheProgram() {
+        const QString guide = HelpMenu::guideFile();
+        QVERIFY(!guide.isEmpty());
+        QFile f(guide);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(f.readAll());
+        QVERIFY(html.contains(QStringLiteral("id=\"getting-started\"")));  // where 视频教程 opens
+        QVERIFY(html.contains(QStringLiteral("快速入门")));
+    }
+
+    void closingWritesTheDaysBackup() {
+        test::TempDatabase t;
+        QTemporaryDir data;
+        FixedClock clock(QDate(2026, 12, 12));
+        AppContext ctx{t.db(), Session{QStringLiteral("Admin"), QStringLiteral("管理")}, clock,
+                       data.path()};
+        MainWindow w(ctx);
+        w.start();
+        w.show();
+        w.close();
+        const QString copy = data.filePath(QStringLiteral("数据备份/20261212/kxdb.db"));
+        QVERIFY(QFileInfo::exists(copy));
+        auto db = Database::open(QStringLiteral("sqlite:") + copy, Database::OpenMode::MustExist);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM usertable")).toInt(), 1);
+        QVERIFY(!t->scalar(QStringLiteral("SELECT bk_time FROM bktime")).toString().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

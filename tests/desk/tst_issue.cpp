@@ -1,0 +1,437 @@
+// Issuing delivery notes from a customer's working list: the three paths, their refusals and
+// faults, on the engine under test.
+#include <QtTest>
+#include <stdexcept>
+
+#include "TempDatabase.h"
+#include "data/NumberGenerator.h"
+#include "data/Settings.h"
+#include "desk/IssueService.h"
+#include "printing/FormatRegistry.h"
+
+using namespace dd;
+using dd::test::TempDatabase;
+
+Q_DECLARE_METATYPE(dd::IssuePath)
+
+namespace {
+
+const QString kCustomer = QStringLiteral("O'Brien \"甲\"公司");
+
+QVariant none() {
+    return QVariant(QMetaType(QMetaType::Double));
+}
+
+struct Fixture {
+    TempDatabase t;
+    FixedClock clock{QDateTime(QDate(2026, 12, 12), QTime(10, 30))};
+    QString shown;
+
+    Fixture() {
+        Database& db = t.db();
+        db.exec(
+            QStringLiteral("INSERT INTO cust (客户名称, 客户编号, 送货地址, 联系人, 订单号码, "
+                           "已收金额, 欠款金额) VALUES (:n, 'K1', '北路1号', '王', 'DD9', 5, 6)"),
+            {{QStringLiteral("n"), kCustomer}});
+        addProduct(QStringLiteral("A"), 100);
+        addProduct(QStringLiteral("B"), 100);
+        addProduct(QStringLiteral("C"), 100);
+        db.exec(
+            QStringLiteral("INSERT INTO bbmc (报表名称, bc, 排序) VALUES ('测试格式', :b, '0')"),
+            {{QStringLiteral("b"), QByteArray("<report version=\"1\"/>")}});
+        FormatRegistry(db).setDefaultFormat(QStringLiteral("测试格式"));
+        shown = NumberGenerator(db, clock).generateDelivery();
+    }
+    Database& db() { return t.db(); }
+
+    void addProduct(const QString& code, double stock) {
+        db().exec(QStringLiteral("INSERT INTO sp (商品编号, 名称, 库存) VALUES (:c, :c, :s)"),
+                  {{QStringLiteral("c"), code}, {QStringLiteral("s"), stock}});
+    }
+    qint64 addLine(const QVariant& code, const QVariant& qty, double price = 10,
+                   const QVariant& loose = none(), const QVariant& perUnit = none(),
+                   const QVariant& order = QVariant(QMetaType(QMetaType::QString))) {
+        const QVariant amount = qty.isNull() ? none() : QVariant(qty.toDouble() * price);
+        return db().insert(
+            QStringLiteral("INSERT INTO cust_sp (客户名称, 商品编号, 名称, 数量, 售价, 金额, 散数, "
+                           "单位数量, 单据编号) VALUES (:k, :c, :c, :q, :p, :a, :l, :u, :o)"),
+            {{QStringLiteral("k"), kCustomer},
+             {QStringLiteral("c"), code},
+             {QStringLiteral("q"), qty},
+             {QStringLiteral("p"), price},
+             {QStringLiteral("a"), amount},
+             {QStringLiteral("l"), loose},
+             {QStringLiteral("u"), perUnit},
+             {QStringLiteral("o"), order}},
+            QStringLiteral("id"));
+    }
+    void addOrderLine(const QString& order, const QString& code, double qty, double delivered) {
+        db().exec(
+            QStringLiteral(
+                "INSERT INTO ddD (单据编号, 商品编号, 数量, 送货数量) VALUES (:o, :c, :q, :d)"),
+            {{QStringLiteral("o"), order},
+             {QStringLiteral("c"), code},
+             {QStringLiteral("q"), qty},
+             {QStringLiteral("d"), delivered}});
+    }
+    double stock(const QString& code) {
+        return db()
+            .scalar(QStringLiteral("SELECT 库存 FROM sp WHERE 商品编号 = :c"),
+                    {{QStringLiteral("c"), code}})
+            .toDouble();
+    }
+    int count(const QString& sql) { return db().scalar(sql).toInt(); }
+    qint64 counter() { return NumberGenerator(db(), clock).deliveryCounter(); }
+
+    IssueRequest request(IssuePath path, bool* printed = nullptr) {
+        IssueRequest r;
+        r.path = path;
+        r.customer = kCustomer;
+        r.shownNumber = shown;
+        r.operatorName = QStringLiteral("Admin");
+        r.header.insert(QStringLiteral("送货车牌"), QStringLiteral("粤A12345"));
+        if (path != IssuePath::Later)
+            r.print = [printed](const NoteData&) {
+                if (printed) *printed = true;
+                return true;
+            };
+        return r;
+    }
+    Outcome<IssuedNote> issue(const IssueRequest& r) { return IssueService(db(), clock).issue(r); }
+
+    // Everything an issue may write, to compare before and after a refused or failed issue.
+    QString snapshot() {
+        QStringList parts;
+        for (const char* sql :
+             {"SELECT COUNT(*) FROM shd", "SELECT COUNT(*) FROM shdsp", "SELECT COUNT(*) FROM sp",
+              "SELECT SUM(库存) FROM sp", "SELECT 送货单号 FROM djno",
+              "SELECT COALESCE(SUM(数量), 0) FROM cust_sp", "SELECT COUNT(*) FROM cust_sp",
+              "SELECT COALESCE(SUM(送货数量), 0) FROM ddD", "SELECT 已收金额 FROM cust"})
+            parts.append(db().scalar(QString::fromUtf8(sql)).toString());
+        return parts.join(QLatin1Char('|'));
+    }
+};
+
+}  // namespace
+
+class TestIssue : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { DD_REQUIRE_ENGINE(); }
+
+    // Stock, order progress, status and header per path; the loose line takes 2 on the direct
+    // path and 2 + 6/12 on the preview path.
+    void paths_data() {
+        QTest::addColumn<IssuePath>("path");
+        QTest::addColumn<double>("stockA");
+        QTest::addColumn<double>("stockB");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("direct") << IssuePath::Direct << 98.0 << 97.0 << "已打印";
+        QTest::newRow("preview") << IssuePath::Preview << 97.5 << 97.0 << "已打印";
+        QTest::newRow("later") << IssuePath::Later << 100.0 << 100.0 << "未打印";
+    }
+    void paths() {
+        QFETCH(IssuePath, path);
+        QFETCH(double, stockA);
+        QFETCH(double, stockB);
+        QFETCH(QString, status);
+        Fixture f;
+        f.addLine(QStringLiteral("A"), 2.0, 10, 6.0, 12.0);
+        f.addLine(QStringLiteral("B"), 3.0, 1.5, none(), none(), QStringLiteral("DD-1"));
+        f.addLine(QStringLiteral("C"), none());
+        f.addLine(QStringLiteral("C"), 0.0);
+        f.addOrderLine(QStringLiteral("DD-1"), QStringLiteral("B"), 10, 4);
+        f.addOrderLine(QStringLiteral("DD-2"), QStringLiteral("B"), 10, 0);  // another order
+        const QString shown = f.shown;
+        const qint64 counter = f.counter();
+
+        QString printedNumber;
+        IssueRequest r = f.request(path);
+        if (path != IssuePath::Later)
+            r.print = [&](const NoteData& note) {
+                printedNumber = note.number;
+                // The print step sees the stock already taken and the lines being issued.
+                [&] { QCOMPARE(note.lines.size(), 2); }();
+                return true;
+            };
+        r.paidText = QStringLiteral("20");
+        r.owedText = QStringLiteral(" 3.5 ");
+        const auto o = f.issue(r);
+        QVERIFY2(o.ok(), o.ok() ? "" : qPrintable(o.refusal().message));
+        QCOMPARE(o->number, shown);
+        QCOMPARE(o->status, status);
+        QCOMPARE(o->lineCount, 2);
+        QCOMPARE(o->total, 24.5);
+        if (path != IssuePath::Later) QCOMPARE(printedNumber, shown);
+        QCOMPARE(o->message,
+                 path == IssuePath::Later ? QStringLiteral("送货单已经保存!") : QString());
+
+        QCOMPARE(f.stock(QStringLiteral("A")), stockA);
+        QCOMPARE(f.stock(QStringLiteral("B")), stockB);
+        QCOMPARE(f.stock(QStringLiteral("C")), 100.0);
+        // Orders advance on every path, only the order the line came from.
+        QSqlQuery q =
+            f.db().query(QStringLiteral("SELECT 送货数量, 剩余数量 FROM ddD ORDER BY 单据编号"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toDouble(), 7.0);
+        QCOMPARE(q.value(1).toDouble(), 3.0);
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toDouble(), 0.0);
+
+        QSqlQuery h = f.db().query(QStringLiteral("SELECT * FROM shd"));
+        QVERIFY(h.next());
+        QCOMPARE(h.value(QStringLiteral("送货单号")).toString(), shown);
+        QCOMPARE(h.value(QStringLiteral("客户名称")).toString(), kCustomer);
+        QCOMPARE(h.value(QStringLiteral("客户编号")).toString(), QStringLiteral("K1"));
+        QCOMPARE(h.value(QStringLiteral("送货车牌")).toString(), QStringLiteral("粤A12345"));
+        QCOMPARE(h.value(QStringLiteral("日期")).toString(), QStringLiteral("2026年12月12日"));
+        QCOMPARE(h.value(QStringLiteral("日期2")).toDate(), QDate(2026, 12, 12));
+        QCOMPARE(h.value(QStringLiteral("录入人员")).toString(), QStringLiteral("Admin"));
+        QVERIFY(h.value(QStringLiteral("录入时间"))
+                    .toString()
+                    .startsWith(QStringLiteral("2026-12-12 10:30")));
+        QCOMPARE(h.value(QStringLiteral("总金额")).toDouble(), 24.5);
+        QCOMPARE(h.value(QStringLiteral("大写金额")).toString(),
+                 QStringLiteral("人民币贰拾肆圆伍角整"));
+        QCOMPARE(h.value(QStringLiteral("已收金额")).toDouble(), 20.0);
+        QCOMPARE(h.value(QStringLiteral("欠款金额")).toDouble(), 3.5);
+        QCOMPARE(h.value(QStringLiteral("状态")).toString(), status);
+        QVERIFY(h.value(QStringLiteral("开单人员")).isNull());
+
+        QSqlQuery l = f.db().query(
+            QStringLiteral("SELECT 商品编号, 数量, 散数, 送货单号 FROM shdsp ORDER BY sid"));
+        QVERIFY(l.next());
+        QCOMPARE(l.value(0).toString(), QStringLiteral("A"));
+        QCOMPARE(l.value(2).toDouble(), 6.0);
+        QCOMPARE(l.value(3).toString(), shown);
+        QVERIFY(l.next());
+        QCOMPARE(l.value(0).toString(), QStringLiteral("B"));
+        QVERIFY(!l.next());
+
+        // The list keeps its products with empty quantities; the card's payments are cleared.
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM cust_sp")), 4);
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM cust_sp WHERE 数量 IS NOT NULL OR "
+                                        "金额 IS NOT NULL OR 散数 IS NOT NULL")),
+                 0);
+        QVERIFY(f.db().scalar(QStringLiteral("SELECT 已收金额 FROM cust")).isNull());
+        QCOMPARE(f.counter(), counter + 1);
+        QCOMPARE(o->nextNumberField, shown.left(6) + NumberGenerator::suffix(counter + 1));
+    }
+
+    void returnNoteRaisesStock() {
+        Fixture f;
+        f.addLine(QStringLiteral("A"), -4.0, 2.5);
+        const auto o = f.issue(f.request(IssuePath::Direct));
+        QVERIFY(o.ok());
+        QCOMPARE(f.stock(QStringLiteral("A")), 104.0);
+        QCOMPARE(o->total, -10.0);
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT 总金额 FROM shd")).toDouble(), -10.0);
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT 数量 FROM shdsp")).toDouble(), -4.0);
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT 大写金额 FROM shd")).toString(),
+                 QStringLiteral("人民币负壹拾圆整"));
+    }
+
+    // Every refusal comes before the first write: the database is exactly as before.
+    void refusals_data() {
+        QTest::addColumn<IssuePath>("path");
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no quantity") << IssuePath::Preview << "no-lines"
+                                     << "送货数量不能为零!";
+        QTest::newRow("paid not a number") << IssuePath::Preview << "paid"
+                                           << "本单已收款\"12元\"不是有效的数值!";
+        QTest::newRow("owed not a number") << IssuePath::Later << "owed"
+                                           << "未收款\"abc\"不是有效的数值!";
+        QTest::newRow("no default format") << IssuePath::Direct << "no-default"
+                                           << "没有设置默认送货单格式, 不能直接打印!";
+        QTest::newRow("default without template")
+            << IssuePath::Direct << "empty-template"
+            << "默认送货单格式\"测试格式\"没有报表模板, 不能直接打印!";
+        QTest::newRow("print failed") << IssuePath::Direct << "print-fails"
+                                      << "送货单没有打印出来, 送货单没有保存!";
+        QTest::newRow("typed number exists") << IssuePath::Later << "typed-exists"
+                                             << "送货单号\"X'1\"已经存在, 请重新输入送货单号!";
+        QTest::newRow("generated number exists") << IssuePath::Preview << "generated-exists"
+                                                 << "已经存在";
+        QTest::newRow("typed number empty") << IssuePath::Later << "typed-empty"
+                                            << "请输入送货单号!";
+    }
+    void refusals() {
+        QFETCH(IssuePath, path);
+        QFETCH(QString, setup);
+        QFETCH(QString, message);
+        Fixture f;
+        if (setup != QLatin1String("no-lines"))
+            f.addLine(QStringLiteral("A"), 2.0, 10, none(), none(), QStringLiteral("DD-1"));
+        f.addLine(QStringLiteral("B"), 0.0);
+        f.addOrderLine(QStringLiteral("DD-1"), QStringLiteral("A"), 10, 0);
+        IssueRequest r = f.request(path);
+        if (setup == QLatin1String("paid")) r.paidText = QStringLiteral("12元");
+        if (setup == QLatin1String("owed")) r.owedText = QStringLiteral("abc");
+        if (setup == QLatin1String("no-default"))
+            FormatRegistry(f.db()).setDefaultFormat(QString());
+        if (setup == QLatin1String("empty-template"))
+            f.db().exec(QStringLiteral("UPDATE bbmc SET bc = NULL WHERE 报表名称 = '测试格式'"));
+        if (setup == QLatin1String("print-fails")) r.print = [](const NoteData&) { return false; };
+        if (setup.startsWith(QLatin1String("typed"))) {
+            Settings(f.db()).set(QStringLiteral("是否生成单号"), true);
+            r.shownNumber = setup == QLatin1String("typed-empty") ? QStringLiteral("  ")
+                                                                  : QStringLiteral("X'1");
+            f.db().exec(QStringLiteral("INSERT INTO shd (送货单号) VALUES ('X''1')"));
+        }
+        if (setup == QLatin1String("generated-exists"))
+            f.db().exec(QStringLiteral("INSERT INTO shd (送货单号) VALUES (:n)"),
+                        {{QStringLiteral("n"), f.shown}});
+        const QString before = f.snapshot();
+        const auto o = f.issue(r);
+        QVERIFY(!o.ok());
+        QVERIFY2(o.refusal().message.contains(message), qPrintable(o.refusal().message));
+        QCOMPARE(f.snapshot(), before);
+    }
+
+    // A fault at any point of the write leaves no note, no stock change, no order progress, the
+    // counter and the working list as they were.
+    void faults_data() {
+        QTest::addColumn<QString>("point");
+        for (const char* p : {"issue:after-stock", "issue:after-orders", "issue:after-header",
+                              "issue:after-lines", "issue:after-counter", "issue:after-clear"})
+            QTest::newRow(p) << QString::fromLatin1(p);
+    }
+    void faults() {
+        QFETCH(QString, point);
+        Fixture f;
+        f.addLine(QStringLiteral("A"), 2.0, 10, 6.0, 12.0, QStringLiteral("DD-1"));
+        f.addLine(QStringLiteral("B"), 1.0);
+        f.addOrderLine(QStringLiteral("DD-1"), QStringLiteral("A"), 10, 0);
+        const QString before = f.snapshot();
+        f.db().setFaultHook([&](const QString& p) {
+            if (p == point) throw DbError(QStringLiteral("injected fault"));
+        });
+        QVERIFY_THROWS_EXCEPTION(DbError, f.issue(f.request(IssuePath::Preview)));
+        f.db().setFaultHook({});
+        QCOMPARE(f.snapshot(), before);
+        QCOMPARE(f.db().transactionDepth(), 0);
+        // The same list issues fine afterwards.
+        QVERIFY(f.issue(f.request(IssuePath::Preview)).ok());
+        QCOMPARE(f.stock(QStringLiteral("A")), 97.5);
+    }
+
+    void handTypedNumbers_data() {
+        QTest::addColumn<IssuePath>("path");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("direct") << IssuePath::Direct << "";
+        QTest::newRow("preview") << IssuePath::Preview << "";
+        QTest::newRow("later keeps the number") << IssuePath::Later << "A'1 \"x\"";
+    }
+    void handTypedNumbers() {
+        QFETCH(IssuePath, path);
+        QFETCH(QString, next);
+        Fixture f;
+        Settings(f.db()).set(QStringLiteral("是否生成单号"), true);
+        f.addLine(QStringLiteral("A"), 1.0);
+        const qint64 counter = f.counter();
+        IssueRequest r = f.request(path);
+        r.shownNumber = QStringLiteral("A'1 \"x\"");
+        const auto o = f.issue(r);
+        QVERIFY(o.ok());
+        QCOMPARE(o->number, QStringLiteral("A'1 \"x\""));
+        QCOMPARE(o->nextNumberField, next);
+        QCOMPARE(f.counter(), counter);
+        QCOMPARE(
+            f.count(QStringLiteral("SELECT COUNT(*) FROM shdsp WHERE 送货单号 = 'A''1 \"x\"'")), 1);
+    }
+
+    // Another workstation stored a note since this number was shown: the note takes the
+    // counter's sequence under the shown prefix.
+    void shownNumberOvertaken() {
+        Fixture f;
+        f.addLine(QStringLiteral("A"), 1.0);
+        const QString shown = f.shown;
+        auto other = f.t.openAnother();
+        NumberGenerator(*other, f.clock).advanceDelivery();
+        const auto o = f.issue(f.request(IssuePath::Later));
+        QVERIFY(o.ok());
+        QVERIFY(o->number != shown);
+        QCOMPARE(o->number, shown.left(6) + NumberGenerator::suffix(f.counter() - 1));
+    }
+
+    void deleteSwitchEmptiesTheList() {
+        Fixture f;
+        Settings(f.db()).set(QStringLiteral("是否删除"), true);
+        f.addLine(QStringLiteral("A"), 1.0);
+        f.addLine(QStringLiteral("B"), none());
+        f.db().exec(
+            QStringLiteral("INSERT INTO cust_sp (客户名称, 商品编号, 数量) VALUES ('乙', 'A', 5)"));
+        QVERIFY(f.issue(f.request(IssuePath::Later)).ok());
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM cust_sp")),
+                 1);  // other customers keep theirs
+    }
+
+    // Products the catalogue lacks are added when a printing path printed and the switch is on.
+    void catalogueAppend_data() {
+        QTest::addColumn<IssuePath>("path");
+        QTest::addColumn<bool>("switchOn");
+        QTest::addColumn<bool>("printed");
+        QTest::addColumn<int>("added");
+        QTest::newRow("preview printed") << IssuePath::Preview << true << true << 2;
+        QTest::newRow("preview closed at once") << IssuePath::Preview << true << false << 0;
+        QTest::newRow("direct") << IssuePath::Direct << true << true << 2;
+        QTest::newRow("switch off") << IssuePath::Direct << false << true << 0;
+        QTest::newRow("later") << IssuePath::Later << true << false << 0;
+    }
+    void catalogueAppend() {
+        QFETCH(IssuePath, path);
+        QFETCH(bool, switchOn);
+        QFETCH(bool, printed);
+        QFETCH(int, added);
+        Fixture f;
+        Settings(f.db()).set(QStringLiteral("是否追加"), switchOn);
+        f.addLine(QStringLiteral(" NEW1 "), 1.0);
+        f.addLine(QStringLiteral("NEW1"), none());
+        f.addLine(QStringLiteral("NEW2"), none());
+        f.addLine(QVariant(QMetaType(QMetaType::QString)), 1.0);
+        f.addLine(QStringLiteral("A"), 1.0);
+        IssueRequest r = f.request(path);
+        if (path != IssuePath::Later) r.print = [printed](const NoteData&) { return printed; };
+        const int before = f.count(QStringLiteral("SELECT COUNT(*) FROM sp"));
+        QVERIFY(f.issue(r).ok());
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM sp")), before + added);
+        if (added) {
+            QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM sp WHERE 商品编号 = 'NEW1'")), 1);
+            QCOMPARE(f.db()
+                         .scalar(QStringLiteral("SELECT 客户名称 FROM sp WHERE 商品编号 = 'NEW2'"))
+                         .toString(),
+                     kCustomer);
+        }
+    }
+
+    void firstPrintFromRecordsReducesStockOnce() {
+        Fixture f;
+        f.addLine(QStringLiteral("A"), 2.0, 10, 6.0, 12.0);
+        f.addLine(QStringLiteral("B"), -1.0);
+        const auto o = f.issue(f.request(IssuePath::Later));
+        QVERIFY(o.ok());
+        IssueService s(f.db(), f.clock);
+        // A fault half-way leaves the note unprinted with its stock untouched.
+        f.db().setFaultHook([](const QString& p) {
+            if (p == QLatin1String("first-print:after-stock"))
+                throw DbError(QStringLiteral("fault"));
+        });
+        QVERIFY_THROWS_EXCEPTION(DbError, s.reduceStockForFirstPrint(o->number));
+        f.db().setFaultHook({});
+        QCOMPARE(f.stock(QStringLiteral("A")), 100.0);
+        QVERIFY(s.reduceStockForFirstPrint(o->number));
+        QVERIFY(!s.reduceStockForFirstPrint(o->number));
+        QCOMPARE(f.stock(QStringLiteral("A")), 98.0);
+        QCOMPARE(f.stock(QStringLiteral("B")), 101.0);
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT 状态 FROM shd")).toString(),
+                 QStringLiteral("已打印"));
+        f.db().exec(QStringLiteral("UPDATE shd SET 状态 = '已签回'"));
+        QVERIFY(!s.reduceStockForFirstPrint(o->number));
+        QVERIFY(!s.reduceStockForFirstPrint(QStringLiteral("没有的单号")));
+        QCOMPARE(f.stock(QStringLiteral("A")), 98.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIssue)
+#include "tst_issue.moc"

@@ -1,0 +1,96 @@
+// note issue / note show through deliverydesk-cli: the note stored, its number printed last, and
+// nothing written when the input is refused.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+#include "TempDatabase.h"
+
+namespace {
+
+struct Run {
+    int code;
+    QString out;
+    QString err;
+};
+
+Run cli(const QString& url, const QStringList& args) {
+    QProcess p;
+    p.start(dd::test::binFolder() + QStringLiteral("/deliverydesk-cli"),
+            QStringList{QStringLiteral("--database"), url} + args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
+            QString::fromUtf8(p.readAllStandardError()).trimmed()};
+}
+
+}  // namespace
+
+class TestIssueCli : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        DD_REQUIRE_ENGINE();
+        qputenv("XDG_RUNTIME_DIR", QDir::tempPath().toUtf8());
+    }
+
+    void issueAndShow() {
+        dd::test::TempDatabase t;
+        t->exec(QStringLiteral("INSERT INTO cust (客户名称) VALUES ('甲')"));
+        t->exec(QStringLiteral(
+            "INSERT INTO sp (商品编号, 名称, 售价, 库存) VALUES ('A:X', '螺丝', 2, 50)"));
+        t->exec(QStringLiteral(
+            "INSERT INTO sp (商品编号, 名称, 售价, 库存) VALUES ('B', '螺母', 1, 50)"));
+        const QString url = t.url();
+
+        Run r = cli(url, {"note", "issue", "--customer", "甲", "--line", "A:X:3", "--line",
+                          "B:2:1.5", "--line", "A:X:1", "--later"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString number = r.out.split(QLatin1Char('\n')).last();
+        QCOMPARE(t->scalar(QStringLiteral("SELECT 送货单号 FROM shd")).toString(), number);
+
+        r = cli(url, {"--json", "note", "show", number});
+        QCOMPARE(r.code, 0);
+        const QJsonObject note = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        QCOMPARE(note.value(QStringLiteral("状态")).toString(), QStringLiteral("未打印"));
+        QCOMPARE(note.value(QStringLiteral("总金额")).toDouble(), 11.0);
+        const QJsonArray lines = note.value(QStringLiteral("lines")).toArray();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0].toObject().value(QStringLiteral("商品编号")).toString(),
+                 QStringLiteral("A:X"));
+        QCOMPARE(lines[0].toObject().value(QStringLiteral("数量")).toDouble(), 4.0);
+        QCOMPARE(lines[1].toObject().value(QStringLiteral("售价")).toDouble(), 1.5);
+        // Printed later: the stock waits for the first print.
+        QCOMPARE(t->scalar(QStringLiteral("SELECT SUM(库存) FROM sp")).toDouble(), 100.0);
+    }
+
+    void refusedInputWritesNothing_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::newRow("unknown product") << QStringList{"--line", "A:X:1", "--line", "Z:1"} << 2;
+        QTest::newRow("unknown customer") << QStringList{"--customer", "乙", "--line", "B:1"} << 2;
+        QTest::newRow("zero quantity") << QStringList{"--line", "B:0"} << 2;
+        QTest::newRow("no quantity") << QStringList{"--line", "B"} << 1;
+    }
+    void refusedInputWritesNothing() {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        dd::test::TempDatabase t;
+        t->exec(QStringLiteral("INSERT INTO cust (客户名称) VALUES ('甲')"));
+        t->exec(QStringLiteral(
+            "INSERT INTO sp (商品编号, 名称, 售价, 库存) VALUES ('A:X', '螺丝', 2, 50)"));
+        t->exec(QStringLiteral(
+            "INSERT INTO sp (商品编号, 名称, 售价, 库存) VALUES ('B', '螺母', 1, 50)"));
+        QStringList full = {"note", "issue"};
+        if (!args.contains(QStringLiteral("--customer"))) full += QStringList{"--customer", "甲"};
+        const Run r = cli(t.url(), full + args);
+        QCOMPARE(r.code, code);
+        QVERIFY(!r.err.isEmpty());
+        QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toInt(), 0);
+        QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM cust_sp")).toInt(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIssueCli)
+#include "tst_issue_cli.moc"

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QtTest>
+
+namespace dd::test {
+
+// The text of a PDF as `pdftotext -layout` extracts it; pages are separated by form feeds.
+inline QString pdfText(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+inline QStringList pdfPages(const QString& pdf) {
+    QStringList pages = pdfText(pdf).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+    return pages;
+}
+
+// Renders one page of a PDF to a PNG (pdftoppm) and returns its path, empty on failure.
+inline QString pdfPagePng(const QString& pdf, int page, int dpi, const QString& outBase) {
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
+             QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+             QString::number(page), QStringLiteral("-singlefile"), pdf, outBase});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+    return outBase + QStringLiteral(".png");
+}
+
+// Symbols zbarimg decodes in an image, as "TYPE:data" lines; empty when it finds none.
+inline QStringList decodeBarcodes(const QString& image) {
+    QProcess p;
+    p.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), image});
+    if (!p.waitForFinished(60000)) return {};
+    QStringList symbols;
+    for (const QString& line :
+         QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.contains(QLatin1Char(':')) && !line.startsWith(QLatin1String("Connection")))
+            symbols << line;
+    return symbols;
+}
+
+// Collapses runs of blanks so that text laid out in columns can be searched.
+inline QString squeeze(const QString& s) {
+    QString out = s;
+    out.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+    return out;
+}
+
+}  // namespace dd::test
