@@ -65,7 +65,7 @@ void generateLargeFirm(Database& db, const GeneratorScale& s,
     progress(QStringLiteral("products"));
     db.begin();
     struct Product {
-        QString code, name, spec, unit;
+        QString code, name, model, unit;
         double price;
     };
     std::vector<Product> products;
@@ -83,11 +83,11 @@ void generateLargeFirm(Database& db, const GeneratorScale& s,
                                                         QLatin1Char('0'));
             p.name = QString::fromUtf8(kMaterials[m]) + QString::fromUtf8(kItems[it]) +
                      QString::number(i % 97);
-            p.spec = QStringLiteral("M%1×%2").arg(4 + i % 12).arg(10 + (i % 9) * 5);
+            p.model = QStringLiteral("M%1×%2").arg(4 + i % 12).arg(10 + (i % 9) * 5);
             p.unit = i % 3 ? QStringLiteral("个") : QStringLiteral("箱");
             const double cost = 0.2 + rng.bounded(10000) / 100.0;
             p.price = std::round(cost * 1.3 * 100) / 100;
-            ins.run({i, p.code, p.name, p.spec, QString::fromUtf8(kMaterials[m]),
+            ins.run({i, p.code, p.name, p.model, QString(),
                      i % 2 ? QStringLiteral("浙江") : QStringLiteral("广东"), p.unit,
                      p.unit == QStringLiteral("箱") ? 12 : 1, cost, p.price,
                      100 + rng.bounded(5000),
@@ -136,7 +136,7 @@ void generateLargeFirm(Database& db, const GeneratorScale& s,
             for (int k = 0; k < 10; ++k) {
                 const Product& p = products[rng.bounded(int(products.size()))];
                 if (c % 3 == 0) khdj.run({p.code, code, name, std::round(p.price * 90) / 100});
-                work.run({psid, name, p.code, p.name, p.spec, p.unit, p.price});
+                work.run({psid, name, p.code, p.name, p.model, p.unit, p.price});
             }
         }
     }
@@ -175,7 +175,7 @@ void generateLargeFirm(Database& db, const GeneratorScale& s,
             const double qty = 1 + rng.bounded(100);
             const double amount = std::round(qty * p.price * 100) / 100;
             total += amount;
-            line.run({l + 1, number, customers[c], p.code, p.name, p.spec, p.unit, qty, p.price,
+            line.run({l + 1, number, customers[c], p.code, p.name, p.model, p.unit, qty, p.price,
                       amount});
         }
         total = std::round(total * 100) / 100;
@@ -212,7 +212,7 @@ void generateLargeFirm(Database& db, const GeneratorScale& s,
                 const Product& p = products[rng.bounded(int(products.size()))];
                 const double qty = 10 + rng.bounded(200);
                 const double delivered = done ? qty : std::floor(qty / 2);
-                od.run({no, QDateTime(day, QTime(9, 0)), p.code, p.name, p.spec, p.unit, qty,
+                od.run({no, QDateTime(day, QTime(9, 0)), p.code, p.name, p.model, p.unit, qty,
                         p.price, qty * p.price, delivered, qty - delivered});
             }
         }
@@ -231,7 +231,7 @@ void generateLargeFirm(Database& db, const GeneratorScale& s,
                 const Product& p = products[rng.bounded(int(products.size()))];
                 const double qty = 50 + rng.bounded(500);
                 pd.run(
-                    {no, p.code, p.name, p.spec, p.unit, qty, p.price / 1.3, qty * p.price / 1.3});
+                    {no, p.code, p.name, p.model, p.unit, qty, p.price / 1.3, qty * p.price / 1.3});
             }
         }
     }

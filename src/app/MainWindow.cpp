@@ -1,20 +1,18 @@
 #include "MainWindow.h"
 
+#include "masterdata/ProductCatalogue.h"
+#include "records/RecordsPage.h"
+
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QPushButton>
-#include <QSplitter>
-#include <QSqlQueryModel>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
-#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,11 +22,12 @@
 #include "admin/ExitBackup.h"
 #include "admin/UserManagement.h"
 #include "data/Settings.h"
+#include "masterdata/ProductCatalogue.h"
 #include "widgets/MessageBoxes.h"
 
-#ifdef DD_HAVE_DESK
 #include "desk/DeskPage.h"
-#endif
+#include "printing/FormatChooser.h"
+#include "printing/PrintPaths.h"
 
 namespace dd {
 
@@ -41,22 +40,6 @@ QString plainCaption(QString caption) {
 
 // A read-only list straight from the database, for a tab whose working page is not part of the
 // program yet.
-QTableView* readOnlyList(Database& db, const QString& sql, QObject* owner) {
-    auto* model = new QSqlQueryModel(owner);
-    model->setQuery(sql, db.handle());
-    auto* view = new QTableView;
-    view->setModel(model);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setAlternatingRowColors(true);
-    view->verticalHeader()->setDefaultSectionSize(24);
-    view->verticalHeader()->hide();
-    view->horizontalHeader()->setStretchLastSection(true);
-    view->resizeColumnsToContents();
-    return view;
-}
-
 }  // namespace
 
 MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
@@ -74,19 +57,21 @@ QList<MainWindow::Launcher> MainWindow::defaultToolbar() {
     return {
         {QStringLiteral("客户订单&R"), std::nullopt, nullptr},
         {QStringLiteral("进货管理&J"), std::nullopt, nullptr},
-        {QStringLiteral("产品资料&Z"), Action::OpenProductMaintenance, nullptr},
+        {QStringLiteral("产品资料&Z"), Action::OpenProductMaintenance,
+         [](MainWindow& w) { ProductCatalogue::openMaintenance(w.context(), &w, false); }},
         {QStringLiteral("用户管理&E"), Action::OpenUserManagement,
          [](MainWindow& w) { w.openUserManagement(); }},
         {QStringLiteral("客户资料&U"), Action::OpenCustomerMaintenance, nullptr},
         {QStringLiteral("供应商&G"), std::nullopt, nullptr},
         {QStringLiteral("系统设置&S"), Action::OpenSystemSettings, nullptr},
         {QStringLiteral("界面设置&C"), Action::OpenInterfaceSettings, nullptr},
-        {QStringLiteral("报表设置&P"), std::nullopt, nullptr},
+        {QStringLiteral("报表设置&P"), std::nullopt,
+         [](MainWindow& w) { w.openFormatMaintenance(); }},
         {QStringLiteral("备份/恢复"), std::nullopt, nullptr},
         {QStringLiteral("帮助&H"), std::nullopt, [](MainWindow& w) { w.showHelpMenu(); }},
         {QStringLiteral("退出&X"), std::nullopt, [](MainWindow& w) { w.close(); }},
     };
-}
+}  // namespace dd
 
 QList<MainWindow::Launcher> MainWindow::defaultReportLinks() {
     const Action gated = Action::OpenReports;
@@ -176,63 +161,45 @@ void MainWindow::buildToolBar() {
 }
 
 QWidget* MainWindow::buildDeliveryPage() {
-#ifdef DD_HAVE_DESK
     auto* desk = new DeskPage(m_ctx, this);
     m_desk = desk;
     desk->setNoteNumberEditable(m_state.noteNumberEditable);
     if (!m_state.nextDeliveryNumber.isEmpty()) desk->setNoteNumber(m_state.nextDeliveryNumber);
     desk->setCustomerCardVisible(m_state.showCustomerCard);
+    connect(desk, &DeskPage::helpRequested, this, &MainWindow::showHelpMenu);
+    connect(desk, &DeskPage::exitRequested, this, &QWidget::close);
     return desk;
-#else
-    // Until the desk page is part of the program the tab shows the firm's customers and products.
-    auto* page = new QWidget;
-    auto* split = new QSplitter(Qt::Horizontal);
-    QTableView* customers = readOnlyList(
-        m_ctx.db,
-        QStringLiteral("SELECT 客户名称, 联系电话, 送货地址 FROM cust ORDER BY psid, 客户名称"),
-        page);
-    customers->setObjectName(QStringLiteral("customerList"));
-    QTableView* products = readOnlyList(
-        m_ctx.db,
-        QStringLiteral("SELECT 商品编号, 名称, 规格型号, 单位, 售价, 库存 FROM sp ORDER BY 编号"),
-        page);
-    products->setObjectName(QStringLiteral("productList"));
-    split->addWidget(customers);
-    split->addWidget(products);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 3);
-    if (customers->model()->rowCount() > 0) customers->selectRow(0);
-
-    auto* showCustomers = new QCheckBox(QStringLiteral("显示客户"));
-    showCustomers->setObjectName(QStringLiteral("showCustomers"));
-    showCustomers->setChecked(true);
-    connect(showCustomers, &QCheckBox::toggled, customers, &QWidget::setVisible);
-    auto* help = new QPushButton(QStringLiteral("&H 帮助"));
-    connect(help, &QPushButton::clicked, this, &MainWindow::showHelpMenu);
-    auto* quit = new QPushButton(QStringLiteral("&X 退出"));
-    connect(quit, &QPushButton::clicked, this, &QWidget::close);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(showCustomers);
-    bottom->addStretch();
-    bottom->addWidget(help);
-    bottom->addWidget(quit);
-
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(split, 1);
-    layout->addLayout(bottom);
-    return page;
-#endif
 }
 
 QWidget* MainWindow::buildRecordsPage() {
-    // The latest notes, newest first, until the record search page takes this tab.
-    QTableView* notes = readOnlyList(
-        m_ctx.db,
-        QStringLiteral("SELECT 日期, 送货单号, 客户名称, 状态, 总金额, 送货车牌, 业务员, 备注 "
-                       "FROM shd ORDER BY 日期 DESC, 送货单号 DESC LIMIT 200"),
-        this);
-    notes->setObjectName(QStringLiteral("recordList"));
-    return notes;
+    auto* page = new RecordsPage(m_ctx, this);
+    page->setObjectName(QStringLiteral("recordsPage"));
+    m_records = page;
+    page->setStartValues(m_state.recordsFrom, m_state.recordsTo, m_state.lists);
+    if (m_desk) {
+        // A mouse click on a customer lists that customer's notes.
+        connect(m_desk, &DeskPage::customerChanged, page,
+                [page](const QString& name, bool byClick) {
+                    if (byClick) page->showCustomer(name);
+                });
+        // A copy takes the desk's number (typed by hand) and moves the desk to the next one.
+        page->setNoteNumberSource([this] { return m_desk->noteNumber(); });
+        connect(page, &RecordsPage::noteCopied, this, [this](const QString&, const QString& next) {
+            if (!next.isEmpty()) m_desk->setNoteNumber(next);
+        });
+        // A note stored on the desk shows in the records at once.
+        connect(m_desk, &DeskPage::noteIssued, page, &RecordsPage::reload);
+        // "送货单记录打印": the record print path (the first print of an unprinted note takes
+        // its stock), then the list shows the new status.
+        page->setPrintHandler([this, page](const QString& number) {
+            PrintPaths paths(m_ctx, this);
+            if (!paths.printRecord(number, m_desk->customerName(), m_desk->salesman()) &&
+                !paths.error().isEmpty())
+                MessageBoxes::warning(this, paths.error());
+            page->reload();
+        });
+    }
+    return page;
 }
 
 QWidget* MainWindow::buildReportsPage() {
@@ -306,6 +273,11 @@ void MainWindow::openUserManagement() {
     m_userManagement->activateWindow();
 }
 
+void MainWindow::openFormatMaintenance() {
+    FormatChooser chooser(m_ctx, FormatChooser::Mode::Maintenance, this);
+    chooser.exec();
+}
+
 void MainWindow::showHelpMenu() {
     QMenu* menu = HelpMenu::create(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -314,11 +286,9 @@ void MainWindow::showHelpMenu() {
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-#ifdef DD_HAVE_DESK
     // Back from another screen (or after midnight): new notes are dated today.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_desk)
         m_desk->resetDatePicker();
-#endif
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -17,6 +17,7 @@ class QToolBar;
 namespace dd {
 
 class DeskPage;
+class RecordsPage;
 class UserManagement;
 
 // The program's main window: the toolbar of launchers with their rights gates, the three tabs
@@ -54,12 +55,16 @@ public:
     QToolBar* toolBar() const { return m_toolBar; }
     QTabWidget* tabs() const { return m_tabs; }
     QWidget* reportsPage() const { return m_reportsPage; }
+    // The "送货单记录" tab (reopen its list after notes changed elsewhere).
+    RecordsPage* recordsPage() const { return m_records; }
     QAbstractButton* toolbarButton(const QString& caption) const;
     QAbstractButton* reportLink(const QString& caption) const;
 
     // Screens opened from the main window; each is made once and kept for the run.
     void openUserManagement();
     void showHelpMenu();
+    // "报表设置&P": the print-format chooser in maintenance mode.
+    void openFormatMaintenance();
 
     // Writing the day's backup when the window closes (on by default).
     void setExitBackupEnabled(bool on) { m_exitBackup = on; }
@@ -87,6 +92,7 @@ private:
     QWidget* m_reportsPage = nullptr;
     QPointer<UserManagement> m_userManagement;
     DeskPage* m_desk = nullptr;  // the first tab's page, when the desk is part of the program
+    RecordsPage* m_records = nullptr;
     bool m_exitBackup = true;
     bool m_backupWritten = false;
 };

@@ -9,6 +9,9 @@
 #include "desk/IssueService.h"
 #include "desk/QuickEntry.h"
 #include "desk/WorkingList.h"
+#include "printing/FormatRegistry.h"
+#include "printing/NoteBinding.h"
+#include "report/Report.h"
 
 namespace dd::cli {
 
@@ -80,7 +83,14 @@ void fillWorkingList(Database& db, const QString& customer, qint64 psid,
 int runIssue(CliContext& ctx, QStringList& args) {
     const QString customer = takeOption(args, QStringLiteral("--customer"));
     const QString typed = takeOption(args, QStringLiteral("--number"));
-    takeFlag(args, QStringLiteral("--later"));
+    const bool later = takeFlag(args, QStringLiteral("--later"));
+    const bool direct = takeFlag(args, QStringLiteral("--direct"));
+    const QString pdf = takeOption(args, QStringLiteral("--pdf"));
+    const QString format = takeOption(args, QStringLiteral("--format"));
+    if (int(later) + int(direct) + int(!pdf.isEmpty()) > 1)
+        throw CliError(QStringLiteral("--later, --direct 和 --pdf 只能选一个"));
+    if (!format.isEmpty() && pdf.isEmpty() && !direct)
+        throw CliError(QStringLiteral("--format 只能与 --pdf 或 --direct 一起使用"));
     QList<LineArg> lines;
     for (QString l; !(l = takeOption(args, QStringLiteral("--line"))).isEmpty();)
         lines.append(parseLine(l));
@@ -88,7 +98,7 @@ int runIssue(CliContext& ctx, QStringList& args) {
     if (customer.isEmpty() || lines.isEmpty())
         throw CliError(
             QStringLiteral("用法: note issue --customer 客户名称 --line 商品编号:数量[:单价] … "
-                           "[--later] [--number 单号]"));
+                           "[--later|--direct|--pdf 文件 [--format 格式]] [--number 单号]"));
 
     // Several lines of one product become one line with the quantities added up.
     QList<LineArg> merged;
@@ -123,14 +133,37 @@ int runIssue(CliContext& ctx, QStringList& args) {
     fillWorkingList(db, customer, psid.toLongLong(), merged, ctx);
 
     IssueRequest r;
-    r.path = IssuePath::Later;
+    r.path = (direct || !pdf.isEmpty()) ? IssuePath::Direct : IssuePath::Later;
     r.customer = customer;
     r.operatorName = operatorName;
+    r.formatName = format;
+    QString printError;
+    if (r.path == IssuePath::Direct) {
+        // Printed at once like the desk's direct print: to a PDF file instead of a printer when
+        // asked. A failed print stores nothing.
+        r.print = [&](const NoteData& note) {
+            report::Report report;
+            if (!report.load(note.templateBytes)) {
+                printError = report.errorString();
+                return false;
+            }
+            BindOptions options;
+            options.deskCustomer = customer;
+            options.applyPriceSwitch = false;
+            options.fromChooser = false;
+            options.operatorName = operatorName;
+            NoteBinding(db).bind(report, note.formatName, IssueService::printView(note), options);
+            return pdf.isEmpty() ? report.printDirect(&printError)
+                                 : report.renderToPdf(pdf, &printError);
+        };
+    }
     const bool handTyped = Settings(db).flag(QStringLiteral("是否生成单号"));
     if (handTyped && typed.isEmpty())
         throw CliError(QStringLiteral("系统设置为手工输入单号, 请用 --number 指定送货单号"));
     r.shownNumber = typed.isEmpty() ? NumberGenerator(db, ctx.clock()).generateDelivery() : typed;
-    const IssuedNote note = ctx.take(IssueService(db, ctx.clock()).issue(r));
+    const auto issued = IssueService(db, ctx.clock()).issue(r);
+    if (!issued && !printError.isEmpty()) ctx.err() << printError << Qt::endl;
+    const IssuedNote note = ctx.take(issued);
     tx.commit();
 
     ctx.print(note.message + QLatin1Char('\n') + note.number,
@@ -216,20 +249,57 @@ int runShow(CliContext& ctx, QStringList& args) {
     return 0;
 }
 
+// A stored note printed to a PDF file, as the records tab prints it: the first print of a note
+// that is still "未打印" takes its stock and marks it "已打印".
+int runPdf(CliContext& ctx, QStringList& args) {
+    const QString out = takeOption(args, QStringLiteral("-o"));
+    QString format = takeOption(args, QStringLiteral("--format"));
+    if (args.size() != 1 || out.isEmpty())
+        throw CliError(QStringLiteral("用法: note pdf 送货单号 [--format 格式] -o 文件.pdf"));
+    const QString number = args.takeFirst();
+    Database& db = ctx.db();
+    NoteBinding binding(db);
+    if (!binding.recordView(number))
+        throw CliRefusal(Refusal::warning(QStringLiteral("送货单\"%1\"不存在!").arg(number)));
+    FormatRegistry formats(db);
+    if (format.isEmpty()) format = formats.defaultFormat();
+    const Result printable = FormatRegistry::checkPrintable(format);
+    if (!printable) throw CliRefusal(printable.refusal());
+    const auto found = formats.find(format);
+    if (!found || !found->hasTemplate)
+        throw CliRefusal(
+            Refusal::warning(QStringLiteral("报表格式\"%1\"没有报表模板, 不能打印!").arg(format)));
+    report::Report report;
+    BindOptions options;
+    options.operatorName = ctx.session().user;
+    IssueService(db, ctx.clock()).reduceStockForFirstPrint(number);
+    QString error;
+    if (!binding.loadAndBind(report, found->name, *binding.recordView(number), options, &error) ||
+        !report.renderToPdf(out, &error))
+        throw CliError(error);
+    ctx.print(out, QJsonObject{{"number", number}, {"format", found->name}, {"file", out}});
+    return 0;
+}
+
 int runNote(CliContext& ctx, QStringList& args) {
     const QString verb = args.isEmpty() ? QString() : args.takeFirst();
     if (verb == QLatin1String("issue")) return runIssue(ctx, args);
+    if (verb == QLatin1String("pdf")) return runPdf(ctx, args);
     if (verb == QLatin1String("show")) return runShow(ctx, args);
-    throw CliError(QStringLiteral("用法: note issue … | note show 送货单号"));
+    if (const int rc = runRecordNoteCommand(ctx, verb, args); rc >= 0) return rc;
+    throw CliError(QStringLiteral(
+        "用法: note issue … | note show 送货单号 | note list … | note status 送货单号 状态 | "
+        "note copy 送货单号 | note delete 送货单号"));
 }
 
 }  // namespace
 
 void addNoteCommands(CommandTable& table) {
     table[QStringLiteral("note")] = {
-        QStringLiteral("note issue|show ..."),
+        QStringLiteral("note issue|show|list|status|copy|delete ..."),
         QStringLiteral("开送货单 (issue --customer 客户 --line 编号:数量[:单价] … [--later] "
-                       "[--number 单号]); 查看送货单 (show 单号)"),
+                       "[--number 单号]); 查看送货单 (show 单号); 查询 (list [--query 文字] …); "
+                       "改状态 (status 单号 状态); 复制 (copy 单号); 删除未打印单 (delete 单号)"),
         runNote};
 }
 

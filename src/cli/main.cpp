@@ -20,7 +20,10 @@ void printHelp(CliContext& ctx, const CommandTable& table) {
     QTextStream& o = ctx.out();
     o << "用法: deliverydesk-cli [全局选项] 命令 [参数]\n\n命令:\n";
     for (const auto& [name, cmd] : table)
-        o << "  " << cmd.usage.leftJustified(44) << cmd.summary << '\n';
+        o << "  " << cmd.usage.leftJustified(44)
+          << (cmd.usage.size() >= 44 ? QStringLiteral("\n") + QString(46, QLatin1Char(' '))
+                                     : QString())
+          << cmd.summary << '\n';
     o << "\n全局选项:\n"
          "  --data DIR          数据文件夹 (含 kxdb.db)\n"
          "  --database URL      数据库: sqlite:文件 或 postgresql://用户:密码@主机:端口/库名\n"

@@ -68,7 +68,7 @@ void DemoData::fillSmall(Database& db, const Clock& clock) {
     QSqlQuery insertProduct(db.handle());
     insertProduct.prepare(QStringLiteral(
         "INSERT INTO sp (编号, 商品编号, 名称, 规格型号, 类别, 产地, 单位, 单位数量, 进价, 售价, "
-        "折扣, 库存, 库存下限, 库存上限, 拼音码, 五笔码, 备注) VALUES (:no, :code, :name, :spec, "
+        "折扣, 库存, 库存下限, 库存上限, 拼音码, 五笔码, 备注) VALUES (:no, :code, :name, :model, "
         ":cat, :origin, :unit, :per, :cost, :price, 100, :stock, 10, 1000, :py, '', '')"));
     QStringList codes;
     int n = 0;
@@ -85,9 +85,10 @@ void DemoData::fillSmall(Database& db, const Clock& clock) {
             insertProduct.bindValue(":no", n);
             insertProduct.bindValue(":code", code);
             insertProduct.bindValue(":name", QString::fromUtf8(m.text) + QString::fromUtf8(p.text));
-            insertProduct.bindValue(":spec",
+            insertProduct.bindValue(":model",
                                     QString::fromUtf8(kSpecs[rng.bounded(int(std::size(kSpecs)))]));
-            insertProduct.bindValue(":cat", QString::fromUtf8(m.text));
+            // 类别 is the line's numeric factor (e.g. a height); ordinary goods leave it empty.
+            insertProduct.bindValue(":cat", QString());
             insertProduct.bindValue(":origin",
                                     n % 3 ? QStringLiteral("浙江") : QStringLiteral("广东"));
             insertProduct.bindValue(":unit",

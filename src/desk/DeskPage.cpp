@@ -1,5 +1,6 @@
 #include "DeskPage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -23,10 +24,12 @@
 #include "data/Settings.h"
 #include "desk/CustomerCard.h"
 #include "desk/CustomerPanel.h"
+#include "desk/IssueService.h"
 #include "desk/QuickEntry.h"
 #include "desk/WorkingList.h"
 #include "masterdata/BasicLists.h"
 #include "masterdata/ProductCatalogue.h"
+#include "printing/PrintPaths.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBoxes.h"
 
@@ -34,17 +37,7 @@ namespace dd {
 
 namespace {
 
-// Grid columns in their order, with the captions that differ from the column name.
-const QStringList kGridColumns = {
-    QStringLiteral("采购单号"), QStringLiteral("商品编号"), QStringLiteral("名称"),
-    QStringLiteral("产地"),     QStringLiteral("类别"),     QStringLiteral("其它1"),
-    QStringLiteral("其它2"),    QStringLiteral("其它3"),    QStringLiteral("规格型号"),
-    QStringLiteral("单位"),     QStringLiteral("数量"),     QStringLiteral("售价"),
-    QStringLiteral("散数"),     QStringLiteral("散数单价"), QStringLiteral("折扣"),
-    QStringLiteral("税率"),     QStringLiteral("含税单价"), QStringLiteral("税额"),
-    QStringLiteral("金额"),     QStringLiteral("备注"),     QStringLiteral("条码"),
-    QStringLiteral("单位数量"), QStringLiteral("散数单位")};
-
+// Captions of the grid columns that differ from the column name.
 QHash<QString, QString> gridCaptions() {
     return {{QStringLiteral("商品编号"), QStringLiteral("产品编号/条码")},
             {QStringLiteral("名称"), QStringLiteral("品 名")},
@@ -140,7 +133,7 @@ DeskPage::DeskPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ct
     // The working list.
     m_grid = new DataGrid(right);
     m_grid->setModel(&m_model);
-    m_grid->setColumns(kGridColumns);
+    m_grid->setColumns(WorkingList::editableColumns());
     for (const QString& hidden :
          {QStringLiteral("散数"), QStringLiteral("散数单价"), QStringLiteral("条码"),
           QStringLiteral("单位数量"), QStringLiteral("散数单位")})
@@ -215,6 +208,19 @@ DeskPage::DeskPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ct
     bottom->addWidget(m_printDirect);
     bottom->addWidget(m_printPreview);
     bottom->addWidget(m_printLater);
+    // The catalogue in its maintenance mode, open to every operator from here.
+    auto* products = new QPushButton(QStringLiteral("&M商品"), this);
+    connect(products, &QPushButton::clicked, this, [this] {
+        ProductCatalogue::openMaintenance(m_ctx, this, false);
+        reloadList();
+    });
+    auto* help = new QPushButton(QStringLiteral("&H 帮助"), this);
+    connect(help, &QPushButton::clicked, this, &DeskPage::helpRequested);
+    auto* quit = new QPushButton(QStringLiteral("&X 退出"), this);
+    connect(quit, &QPushButton::clicked, this, &DeskPage::exitRequested);
+    bottom->addWidget(products);
+    bottom->addWidget(help);
+    bottom->addWidget(quit);
     connect(m_showCustomers, &QCheckBox::toggled, this, &DeskPage::setCustomerPanelVisible);
 
     auto* body = new QHBoxLayout;
@@ -235,9 +241,12 @@ DeskPage::DeskPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ct
     connect(m_paid, &QLineEdit::textChanged, this, [this] { updateOwed(); });
 
     // Buttons whose actions belong to other screens stay disabled until a handler is connected.
-    for (QPushButton* b :
-         {m_printDirect, m_printPreview, m_printLater, m_pickProducts, m_pickOrders})
+    for (QPushButton* b : {m_pickProducts, m_pickOrders})
         b->setEnabled(false);
+    m_printPaths = std::make_shared<PrintPaths>(m_ctx, this);
+    connect(m_printDirect, &QPushButton::clicked, this, [this] { issueNote(IssuePath::Direct); });
+    connect(m_printPreview, &QPushButton::clicked, this, [this] { issueNote(IssuePath::Preview); });
+    connect(m_printLater, &QPushButton::clicked, this, [this] { issueNote(IssuePath::Later); });
 
     // Several quick-entry matches open the catalogue's delivery pick on the typed text.
     m_productPicker = [this](const QString& filter) {
@@ -485,6 +494,55 @@ void DeskPage::writeField(const QString& column) {
     }
 }
 
+void DeskPage::issueNote(IssuePath path) {
+    // An open cell editor writes its value when it loses the focus.
+    if (QWidget* focus = QApplication::focusWidget(); focus && m_grid->isAncestorOf(focus))
+        focus->clearFocus();
+    commitCard();
+    m_printPaths->setSalesman(salesman());
+
+    IssueRequest r;
+    r.path = path;
+    r.customer = m_customer;
+    r.shownNumber = noteNumber();
+    r.noteDate = noteDateText();
+    r.paidText = paidText();
+    r.owedText = owedText();
+    r.operatorName = m_ctx.session.user;
+    const std::shared_ptr<PrintPaths> paths = m_printPaths;
+    if (path == IssuePath::Direct)
+        r.print = [paths](const NoteData& note) { return paths->printDirect(note); };
+    else if (path == IssuePath::Preview)
+        r.print = [paths](const NoteData& note) { return paths->printPreview(note); };
+    try {
+        const auto issued = IssueService(m_ctx.db, m_ctx.clock).issue(r);
+        if (!issued) {
+            Refusal refusal = issued.refusal();
+            // The printer's own reason, when the print step was what failed.
+            if (path == IssuePath::Direct &&
+                issued.refusal().message.startsWith(QStringLiteral("送货单没有打印出来")) &&
+                !paths->error().isEmpty())
+                refusal.message += QLatin1Char('\n') + paths->error();
+            MessageBoxes::show(this, refusal);
+            // A reserved number may have been used up: show the current one.
+            if (path == IssuePath::Preview &&
+                !Settings(m_ctx.db).flag(QStringLiteral("是否生成单号")))
+                setNoteNumber(NumberGenerator(m_ctx.db, m_ctx.clock).generateDelivery());
+            reloadList();
+            return;
+        }
+        setNoteNumber(issued->nextNumberField);
+        // The card's payments were cleared with the list.
+        fillCard(CustomerCard(m_ctx.db).load(m_psid));
+        reloadList();
+        emit noteIssued(issued->number);
+        if (!issued->message.isEmpty()) MessageBoxes::info(this, issued->message);
+    } catch (const DbError& e) {
+        MessageBoxes::error(this, e.message());
+        reloadList();
+    }
+}
+
 void DeskPage::commitCard() {
     for (const QString& column : CustomerCard::writableColumns())
         writeField(column);
@@ -540,6 +598,11 @@ QString DeskPage::paidText() const {
 }
 QString DeskPage::owedText() const {
     return m_owed->text();
+}
+
+QString DeskPage::salesman() const {
+    const auto* box = qobject_cast<QComboBox*>(m_fields.value(QStringLiteral("业务员")));
+    return box ? box->currentText() : QString();
 }
 QString DeskPage::noteNumber() const {
     return m_noteNumber->text();

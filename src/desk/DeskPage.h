@@ -5,8 +5,10 @@
 #include <QSqlRecord>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "data/AppContext.h"
+#include "desk/IssueRequest.h"
 
 class QCheckBox;
 class QComboBox;
@@ -19,6 +21,7 @@ namespace dd {
 
 class CustomerPanel;
 class DataGrid;
+class PrintPaths;
 
 // The "打印送货单" tab: customer panel, customer card and note header, quick entry, the working
 // list and its totals, and the tab's bottom bar.
@@ -57,6 +60,8 @@ public:
     QString capitalsText() const;
     QString paidText() const;
     QString owedText() const;
+    // The note header's 业务员 as shown.
+    QString salesman() const;
 
     // Widgets the hosting window and the issuing code connect to. The three issue buttons and
     // the two picker buttons start disabled: whoever connects their work enables them.
@@ -72,6 +77,12 @@ public:
     // A card or header field by its column name (客户编号, 送货车牌 …, 已收金额, 欠款金额).
     QWidget* field(const QString& column) const { return m_fields.value(column); }
 
+    // The three issue buttons: stores the current customer's note by the path, printing it as
+    // the path says, then shows the next number and the emptied list.
+    void issueNote(IssuePath path);
+    // The print paths the issue buttons use (tests replace the chooser through it).
+    PrintPaths& printPaths() const { return *m_printPaths; }
+
     // What several matches of the quick entry open: the catalogue's delivery pick on the typed
     // text (tests replace it).
     void setProductPicker(std::function<void(const QString& filter)> picker) {
@@ -82,8 +93,13 @@ signals:
     // The current customer changed (`byClick`: a mouse click on its node, which also points the
     // records tab at its notes).
     void customerChanged(const QString& name, bool byClick);
+    // A note was stored (the records list should be re-read).
+    void noteIssued(const QString& number);
     // "选择产品" of the grid menu or a double click on the list: the modeless product picker.
     void productPickerRequested();
+    // The bottom bar's "&H 帮助" and "&X 退出", which the main window answers.
+    void helpRequested();
+    void exitRequested();
 
 private:
     void buildHeader(QWidget* box);
@@ -127,6 +143,7 @@ private:
     double m_total = 0;
     bool m_inQuickEntry = false;
     std::function<void(const QString&)> m_productPicker;
+    std::shared_ptr<PrintPaths> m_printPaths;
 };
 
 }  // namespace dd

@@ -17,11 +17,14 @@ enum class IssuePath {
     Later     // "以后打印&K": stored to be printed from the records
 };
 
-// What the print step of a printing path gets: the note as it will be stored, inside the
-// transaction that stores it (the database already shows the stock and order updates).
+// What the print step of a printing path gets: the note as it will be stored. The direct print
+// runs inside the transaction that stores the note (it never waits for the operator); the
+// preview print runs between reserving the number and storing the note, outside any
+// transaction, so an operator who leaves the chooser open blocks no other workstation.
 struct NoteData {
     IssuePath path = IssuePath::Later;
-    QString number;  // the number the note is stored under
+    QString number;       // the number the note is stored under
+    QString numberField;  // the note-number field as the desk showed it
     QString customer;
     QSqlRecord customerRow;   // the customer's cust row (desk-mode header)
     QList<QSqlRecord> lines;  // the lines issued (cust_sp rows with a quantity, in list order)
@@ -47,6 +50,8 @@ struct IssueRequest {
     QString paidText;      // "本单已收款"
     QString owedText;      // "未收款"
     QString operatorName;  // the user name given at login
+    // Direct path: the format to print in; empty: the default format of the settings row.
+    QString formatName;
     // Printing paths. Direct: prints once, returns false when printing failed (nothing is issued
     // then). Preview: runs the chooser modally and returns whether anything was printed; the note
     // is stored whatever it returns.

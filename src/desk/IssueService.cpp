@@ -47,6 +47,68 @@ double IssueService::stockQuantity(IssuePath path, const QSqlRecord& line) {
     return quantity + WorkingList::round2(loose.toDouble() / perUnit.toDouble());
 }
 
+namespace {
+
+QList<QSqlRecord> collectLines(Database& db, const Params& kmc) {
+    QList<QSqlRecord> lines;
+    QSqlQuery q = db.forwardQuery(QStringLiteral("SELECT * FROM cust_sp WHERE ") + kLineFilter +
+                                      QStringLiteral(" ORDER BY id"),
+                                  kmc);
+    while (q.next())
+        lines.append(q.record());
+    return lines;
+}
+
+void lockCounter(Database& db) {
+    db.scalar(QStringLiteral("SELECT 送货单号 FROM djno") + db.dialect().forUpdate());
+}
+
+Result refuseExisting(Database& db, const QString& number) {
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM shd WHERE 送货单号 = :n"),
+                  {{QStringLiteral("n"), number}})
+            .toLongLong() > 0)
+        return Refusal::warning(
+            QStringLiteral("送货单号\"%1\"已经存在, 请重新输入送货单号!").arg(number));
+    return done();
+}
+
+// The number a note is stored under, checked against the stored notes. Runs under the counter
+// row's lock.
+Outcome<QString> resolveNumber(Database& db, const Clock& clock, bool handTyped,
+                               const QString& shown) {
+    QString number;
+    if (handTyped) {
+        number = shown.trimmed();
+        if (number.isEmpty()) return Refusal::warning(QStringLiteral("请输入送货单号!"));
+    } else {
+        auto confirmed = NumberGenerator(db, clock).confirmDelivery(shown);
+        if (!confirmed) return confirmed.refusal();
+        number = confirmed.value();
+    }
+    if (number.size() > 50) return Refusal::warning(QStringLiteral("送货单号不能超过50个字符!"));
+    if (const Result r = refuseExisting(db, number); !r) return r.refusal();
+    return number;
+}
+
+}  // namespace
+
+NoteView IssueService::printView(const NoteData& note) {
+    NoteView v;
+    v.source = NoteSource::Desk;
+    v.header = note.customerRow;
+    // The note header typed on the desk lives in the customer row; values handed in win.
+    for (auto it = note.header.cbegin(); it != note.header.cend(); ++it)
+        if (v.header.contains(it.key())) v.header.setValue(it.key(), it.value());
+    v.lines = note.lines;
+    v.customer = note.customer;
+    v.number = note.number;
+    v.numberField = note.numberField;
+    v.noteDate = note.noteDate;
+    v.capitalsText = note.capitalsText;
+    v.total = note.total;
+    return v;
+}
+
 Outcome<IssuedNote> IssueService::issue(const IssueRequest& r) {
     // Everything that can be refused is checked before the first write.
     const auto paid = WorkingList::parseNumber(r.paidText);
@@ -63,10 +125,19 @@ Outcome<IssuedNote> IssueService::issue(const IssueRequest& r) {
     QByteArray templateBytes;
     if (r.path == IssuePath::Direct) {
         FormatRegistry formats(m_db);
-        auto t = formats.defaultTemplate();
-        if (!t) return t.refusal();
-        formatName = formats.defaultFormat();
-        templateBytes = t.value();
+        if (r.formatName.isEmpty()) {
+            auto t = formats.defaultTemplate();
+            if (!t) return t.refusal();
+            formatName = formats.defaultFormat();
+            templateBytes = t.value();
+        } else {
+            const auto t = formats.findTemplate(r.formatName);
+            if (!t)
+                return Refusal::warning(
+                    QStringLiteral("报表格式\"%1\"没有报表模板, 不能打印!").arg(r.formatName));
+            formatName = formats.find(r.formatName)->name;
+            templateBytes = *t;
+        }
     }
 
     // One read of the settings row for the switches of this note.
@@ -75,162 +146,192 @@ Outcome<IssuedNote> IssueService::issue(const IssueRequest& r) {
     const bool handTyped = flag(QStringLiteral("是否生成单号"));
     const Params kmc = {{QStringLiteral("kmc"), r.customer}};
 
-    Transaction tx(m_db);
-    // The counter row's lock queues workstations from here to the commit, hand-typed numbers
-    // included, so the check for an existing number below cannot race.
-    m_db.scalar(QStringLiteral("SELECT 送货单号 FROM djno") + m_db.dialect().forUpdate());
+    IssuedNote result;
+    result.status = printing ? printedStatus() : unprintedStatus();
 
-    QList<QSqlRecord> lines;
-    {
-        QSqlQuery q = m_db.forwardQuery(QStringLiteral("SELECT * FROM cust_sp WHERE ") +
-                                            kLineFilter + QStringLiteral(" ORDER BY id"),
-                                        kmc);
-        while (q.next())
-            lines.append(q.record());
-    }
-    if (lines.isEmpty()) return Refusal::warning(noQuantityMessage());
-
-    QString number;
-    if (handTyped) {
-        number = r.shownNumber.trimmed();
-        if (number.isEmpty()) return Refusal::warning(QStringLiteral("请输入送货单号!"));
-    } else {
-        auto confirmed = NumberGenerator(m_db, m_clock).confirmDelivery(r.shownNumber);
-        if (!confirmed) return confirmed.refusal();
-        number = confirmed.value();
-    }
-    if (number.size() > 50) return Refusal::warning(QStringLiteral("送货单号不能超过50个字符!"));
-    if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM shd WHERE 送货单号 = :n"),
-                    {{QStringLiteral("n"), number}})
-            .toLongLong() > 0)
-        return Refusal::warning(
-            QStringLiteral("送货单号\"%1\"已经存在, 请重新输入送货单号!").arg(number));
-
-    // Stock.
-    if (printing) {
-        for (const QSqlRecord& line : lines) {
-            const QVariant code = line.value(QStringLiteral("商品编号"));
-            if (code.isNull()) continue;
-            m_db.exec(QStringLiteral("UPDATE sp SET 库存 = COALESCE(库存, 0) - :sl "
-                                     "WHERE 商品编号 = :spbh"),
-                      {{QStringLiteral("sl"), stockQuantity(r.path, line)},
-                       {QStringLiteral("spbh"), code}});
-        }
-    }
-    m_db.faultPoint(QStringLiteral("issue:after-stock"));
-
-    // Order progress: lines taken from an order deliver against it.
-    for (const QSqlRecord& line : lines) {
-        const QVariant order = line.value(QStringLiteral("单据编号"));
-        const QVariant code = line.value(QStringLiteral("商品编号"));
-        if (order.isNull() || order.toString().isEmpty() || code.isNull()) continue;
-        const Params p = {{QStringLiteral("sl"), line.value(QStringLiteral("数量")).toDouble()},
-                          {QStringLiteral("spbh"), code},
-                          {QStringLiteral("djno"), order}};
-        m_db.exec(QStringLiteral("UPDATE ddD SET 送货数量 = COALESCE(送货数量, 0) + :sl "
-                                 "WHERE 商品编号 = :spbh AND 单据编号 = :djno"),
-                  p);
-        m_db.exec(
-            QStringLiteral("UPDATE ddD SET 剩余数量 = COALESCE(数量, 0) - COALESCE(送货数量, 0) "
-                           "WHERE 商品编号 = :spbh AND 单据编号 = :djno"),
-            {p[1], p[2]});
-    }
-    m_db.faultPoint(QStringLiteral("issue:after-orders"));
-
-    // The header as it will be stored.
-    QSqlRecord card;
-    {
+    // The note as the print step sees it; built from the database as it stands.
+    const auto noteData = [&](const QString& number, const QList<QSqlRecord>& lines) {
+        QSqlRecord card;
         QSqlQuery q = m_db.forwardQuery(
             QStringLiteral("SELECT * FROM cust WHERE 客户名称 = :kmc ORDER BY psid"), kmc);
         if (q.next()) card = q.record();
-    }
-    const double total = WorkingList(m_db).total(r.customer);
-    const QString noteDate =
-        r.noteDate.isEmpty() ? NumberGenerator::dateText(m_clock.today()) : r.noteDate;
-    QMap<QString, QVariant> header;
-    for (const QString& c : headerColumns())
-        header.insert(c, r.header.contains(c) ? r.header.value(c) : card.value(c));
-
-    IssuedNote result;
-    result.number = number;
-    result.status = printing ? printedStatus() : unprintedStatus();
-    result.lineCount = int(lines.size());
-    result.total = total;
-
-    if (printing) {
         NoteData note;
         note.path = r.path;
         note.number = number;
+        note.numberField = r.shownNumber;
         note.customer = r.customer;
         note.customerRow = card;
         note.lines = lines;
-        note.header = header;
-        note.noteDate = noteDate;
-        note.total = total;
-        note.capitalsText = WorkingList::capitalsText(total);
+        for (const QString& c : headerColumns())
+            note.header.insert(c, r.header.contains(c) ? r.header.value(c) : card.value(c));
+        note.noteDate =
+            r.noteDate.isEmpty() ? NumberGenerator::dateText(m_clock.today()) : r.noteDate;
+        note.total = WorkingList(m_db).total(r.customer);
+        note.capitalsText = WorkingList::capitalsText(note.total);
         note.formatName = formatName;
         note.templateBytes = templateBytes;
-        result.printed = r.print(note);
-        if (r.path == IssuePath::Direct && !result.printed)
-            return Refusal::warning(QStringLiteral("送货单没有打印出来, 送货单没有保存!"));
+        return note;
+    };
+
+    // Stock, orders, header, lines and the clearing of the list: the part of issuing that is
+    // the same on every path. Runs inside the caller's transaction.
+    const auto store = [&](const NoteData& note) {
+        if (printing) {
+            for (const QSqlRecord& line : note.lines) {
+                const QVariant code = line.value(QStringLiteral("商品编号"));
+                if (code.isNull()) continue;
+                m_db.exec(QStringLiteral("UPDATE sp SET 库存 = COALESCE(库存, 0) - :sl "
+                                         "WHERE 商品编号 = :spbh"),
+                          {{QStringLiteral("sl"), stockQuantity(r.path, line)},
+                           {QStringLiteral("spbh"), code}});
+            }
+        }
+        m_db.faultPoint(QStringLiteral("issue:after-stock"));
+
+        // Order progress: lines taken from an order deliver against it.
+        for (const QSqlRecord& line : note.lines) {
+            const QVariant order = line.value(QStringLiteral("单据编号"));
+            const QVariant code = line.value(QStringLiteral("商品编号"));
+            if (order.isNull() || order.toString().isEmpty() || code.isNull()) continue;
+            const Params p = {{QStringLiteral("sl"), line.value(QStringLiteral("数量")).toDouble()},
+                              {QStringLiteral("spbh"), code},
+                              {QStringLiteral("djno"), order}};
+            m_db.exec(QStringLiteral("UPDATE ddD SET 送货数量 = COALESCE(送货数量, 0) + :sl "
+                                     "WHERE 商品编号 = :spbh AND 单据编号 = :djno"),
+                      p);
+            m_db.exec(QStringLiteral(
+                          "UPDATE ddD SET 剩余数量 = COALESCE(数量, 0) - COALESCE(送货数量, 0) "
+                          "WHERE 商品编号 = :spbh AND 单据编号 = :djno"),
+                      {p[1], p[2]});
+        }
+        m_db.faultPoint(QStringLiteral("issue:after-orders"));
+
+        Params values;
+        QStringList columns;
+        const auto add = [&](const QString& column, const QVariant& v) {
+            columns.append(column);
+            values.append({QStringLiteral("v%1").arg(values.size()), v});
+        };
+        add(QStringLiteral("送货单号"), note.number);
+        add(QStringLiteral("客户名称"), r.customer);
+        for (auto it = note.header.cbegin(); it != note.header.cend(); ++it)
+            add(it.key(), it.value().isNull() ? QVariant(QMetaType(QMetaType::QString))
+                                              : QVariant(it.value().toString()));
+        add(QStringLiteral("日期"), note.noteDate);
+        add(QStringLiteral("日期2"), m_clock.today());
+        add(QStringLiteral("录入人员"), r.operatorName);
+        add(QStringLiteral("录入时间"),
+            m_clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        add(QStringLiteral("总金额"), note.total);
+        add(QStringLiteral("大写金额"), note.capitalsText);
+        add(QStringLiteral("已收金额"), bindable(*paid));
+        add(QStringLiteral("欠款金额"), bindable(*owed));
+        add(QStringLiteral("状态"), result.status);
+        QStringList placeholders;
+        for (const auto& v : values)
+            placeholders.append(QLatin1Char(':') + v.first);
+        m_db.exec(
+            QStringLiteral("INSERT INTO shd (%1) VALUES (%2)")
+                .arg(columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))),
+            values);
+        m_db.faultPoint(QStringLiteral("issue:after-header"));
+
+        m_db.exec(
+            QStringLiteral("INSERT INTO shdsp (%1, 送货单号) SELECT %1, :dh FROM cust_sp WHERE ")
+                    .arg(kLineColumns) +
+                kLineFilter + QStringLiteral(" ORDER BY id"),
+            {{QStringLiteral("dh"), note.number}, {QStringLiteral("kmc"), r.customer}});
+        m_db.faultPoint(QStringLiteral("issue:after-lines"));
+    };
+
+    const auto clearList = [&] {
+        const Params kfmc = {{QStringLiteral("kfmc"), r.customer}};
+        m_db.exec(QStringLiteral(
+                      "UPDATE cust SET 已收金额 = NULL, 欠款金额 = NULL WHERE 客户名称 = :kfmc"),
+                  kfmc);
+        m_db.exec(
+            QStringLiteral("UPDATE cust_sp SET 数量 = NULL, 散数 = NULL, 税额 = NULL, 金额 = NULL "
+                           "WHERE 客户名称 = :kfmc"),
+            kfmc);
+        if (flag(QStringLiteral("是否删除")))
+            m_db.exec(QStringLiteral("DELETE FROM cust_sp WHERE 客户名称 = :kfmc"), kfmc);
+        m_db.faultPoint(QStringLiteral("issue:after-clear"));
+    };
+
+    if (r.path == IssuePath::Preview) {
+        // The chooser stays open as long as the operator likes, so no lock may be held while it
+        // is on screen. First the number is reserved: confirmed under the counter row's lock and
+        // the counter advanced, in a short transaction of its own. The counter never moves back,
+        // so a reserved number is never handed out again; a note that then fails to store
+        // leaves a gap in the numbers and nothing else.
+        QString number;
+        QList<QSqlRecord> lines;
+        {
+            Transaction tx(m_db);
+            lockCounter(m_db);
+            lines = collectLines(m_db, kmc);
+            if (lines.isEmpty()) return Refusal::warning(noQuantityMessage());
+            auto resolved = resolveNumber(m_db, m_clock, handTyped, r.shownNumber);
+            if (!resolved) return resolved.refusal();
+            number = resolved.value();
+            if (!handTyped)
+                result.nextNumberField = NumberGenerator(m_db, m_clock).advanceDelivery();
+            m_db.faultPoint(QStringLiteral("issue:after-counter"));
+            tx.commit();
+        }
+
+        result.printed = r.print(noteData(number, lines));
+
+        Transaction tx(m_db);
+        lockCounter(m_db);
+        // A hand-typed number is not reserved: another workstation may have stored it meanwhile.
+        if (handTyped)
+            if (const Result exists = refuseExisting(m_db, number); !exists)
+                return exists.refusal();
+        const NoteData note = noteData(number, collectLines(m_db, kmc));
+        if (note.lines.isEmpty()) return Refusal::warning(noQuantityMessage());
+        store(note);
         if (result.printed && flag(QStringLiteral("是否追加"))) appendUnknownProducts(r.customer);
+        clearList();
+        tx.commit();
+        result.number = number;
+        result.lineCount = int(note.lines.size());
+        result.total = note.total;
+        return result;
     }
 
-    // The note.
-    Params values;
-    QStringList columns;
-    const auto add = [&](const QString& column, const QVariant& v) {
-        columns.append(column);
-        values.append({QStringLiteral("v%1").arg(values.size()), v});
-    };
-    add(QStringLiteral("送货单号"), number);
-    add(QStringLiteral("客户名称"), r.customer);
-    for (auto it = header.cbegin(); it != header.cend(); ++it)
-        add(it.key(), it.value().isNull() ? QVariant(QMetaType(QMetaType::QString))
-                                          : QVariant(it.value().toString()));
-    add(QStringLiteral("日期"), noteDate);
-    add(QStringLiteral("日期2"), m_clock.today());
-    add(QStringLiteral("录入人员"), r.operatorName);
-    add(QStringLiteral("录入时间"), m_clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    add(QStringLiteral("总金额"), total);
-    add(QStringLiteral("大写金额"), WorkingList::capitalsText(total));
-    add(QStringLiteral("已收金额"), bindable(*paid));
-    add(QStringLiteral("欠款金额"), bindable(*owed));
-    add(QStringLiteral("状态"), result.status);
-    QStringList placeholders;
-    for (const auto& v : values)
-        placeholders.append(QLatin1Char(':') + v.first);
-    m_db.exec(QStringLiteral("INSERT INTO shd (%1) VALUES (%2)")
-                  .arg(columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))),
-              values);
-    m_db.faultPoint(QStringLiteral("issue:after-header"));
+    // Direct print and print later: one transaction. The direct print sends the note to the
+    // printer without any dialog, so holding the counter's lock through it is brief, and a
+    // failed print leaves nothing written.
+    Transaction tx(m_db);
+    // The counter row's lock queues workstations from here to the commit, hand-typed numbers
+    // included, so the check for an existing number cannot race.
+    lockCounter(m_db);
+    const QList<QSqlRecord> lines = collectLines(m_db, kmc);
+    if (lines.isEmpty()) return Refusal::warning(noQuantityMessage());
+    auto resolved = resolveNumber(m_db, m_clock, handTyped, r.shownNumber);
+    if (!resolved) return resolved.refusal();
+    const NoteData note = noteData(resolved.value(), lines);
+    result.number = note.number;
+    result.lineCount = int(lines.size());
+    result.total = note.total;
 
-    m_db.exec(QStringLiteral("INSERT INTO shdsp (%1, 送货单号) SELECT %1, :dh FROM cust_sp WHERE ")
-                      .arg(kLineColumns) +
-                  kLineFilter + QStringLiteral(" ORDER BY id"),
-              {{QStringLiteral("dh"), number}, {QStringLiteral("kmc"), r.customer}});
-    m_db.faultPoint(QStringLiteral("issue:after-lines"));
+    if (printing) {
+        result.printed = r.print(note);
+        if (!result.printed)
+            return Refusal::warning(QStringLiteral("送货单没有打印出来, 送货单没有保存!"));
+    }
+    store(note);
+    if (printing && flag(QStringLiteral("是否追加"))) appendUnknownProducts(r.customer);
 
     // The number field for the next note.
     if (!handTyped)
         result.nextNumberField = NumberGenerator(m_db, m_clock).advanceDelivery();
     else
-        result.nextNumberField = printing ? QString() : number;
+        result.nextNumberField = printing ? QString() : note.number;
     m_db.faultPoint(QStringLiteral("issue:after-counter"));
 
-    // The working list, ready for the next note.
-    const Params kfmc = {{QStringLiteral("kfmc"), r.customer}};
-    m_db.exec(
-        QStringLiteral("UPDATE cust SET 已收金额 = NULL, 欠款金额 = NULL WHERE 客户名称 = :kfmc"),
-        kfmc);
-    m_db.exec(
-        QStringLiteral("UPDATE cust_sp SET 数量 = NULL, 散数 = NULL, 税额 = NULL, 金额 = NULL "
-                       "WHERE 客户名称 = :kfmc"),
-        kfmc);
-    if (flag(QStringLiteral("是否删除")))
-        m_db.exec(QStringLiteral("DELETE FROM cust_sp WHERE 客户名称 = :kfmc"), kfmc);
-    m_db.faultPoint(QStringLiteral("issue:after-clear"));
-
+    clearList();
     tx.commit();
     if (r.path == IssuePath::Later) result.message = savedMessage();
     return result;

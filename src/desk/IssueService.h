@@ -7,6 +7,7 @@
 #include "IssueRequest.h"
 #include "data/Clock.h"
 #include "data/Refusal.h"
+#include "printing/NoteBinding.h"
 
 namespace dd {
 
@@ -14,10 +15,13 @@ class Database;
 
 // Turns a customer's working list into a stored delivery note, for the desk's three buttons.
 //
-// Every write of one note (its confirmed number, stock, order progress, header, lines, the
-// counter step and the clearing of the working list) commits together or not at all, under the
-// lock of the counter row: two workstations never store the same number, and a failure anywhere
-// leaves the database as it was.
+// Every write of one note (stock, order progress, header, lines and the clearing of the working
+// list) commits together or not at all. The number is confirmed under the lock of the counter
+// row, so two workstations never store the same number. The direct print and print later also
+// confirm the number and advance the counter in that one transaction; the preview print reserves
+// its number (confirmed and counter advanced) in a short transaction before the chooser opens, so
+// no lock is held while the operator works in it, and a note that then fails to store leaves a
+// gap in the numbers but nothing half-written.
 //
 // Order progress is credited on every path, once, when the note is issued: a note that is
 // printed later still delivers the goods its lines took from the orders.
@@ -34,6 +38,9 @@ public:
     static QStringList headerColumns();
 
     Outcome<IssuedNote> issue(const IssueRequest& request);
+
+    // The note handed to a print step, as the print templates see it (desk mode).
+    static NoteView printView(const NoteData& note);
 
     // The stock a line takes: 数量 on the direct path; on the preview path plus the loose pieces
     // in whole units, round2(散数 / 单位数量), when both have values; nothing when printed later.

@@ -20,7 +20,7 @@ QString productSelect() {
 }
 
 struct Product {
-    QString code, name, spec, unit, category, origin;
+    QString code, name, model, unit, category, origin;
     QVariant unitCount, price;
 };
 
@@ -97,7 +97,7 @@ Outcome<QuickEntryResult> QuickEntry::enter(const QString& text, const QString& 
             if (!match->unitCount.isNull() && count != 0)
                 loosePrice = WorkingList::round2(match->price.toDouble() / count);
             p << std::pair{QStringLiteral("name"), QVariant(match->name)}
-              << std::pair{QStringLiteral("spec"), QVariant(match->spec)}
+              << std::pair{QStringLiteral("model"), QVariant(match->model)}
               << std::pair{QStringLiteral("unit"), QVariant(match->unit)}
               << std::pair{QStringLiteral("price"), match->price}
               << std::pair{QStringLiteral("cat"), QVariant(match->category)}
@@ -109,7 +109,7 @@ Outcome<QuickEntryResult> QuickEntry::enter(const QString& text, const QString& 
                 QStringLiteral(
                     "INSERT INTO cust_sp (psid, 商品编号, 名称, 规格型号, 单位, 售价, "
                     "客户名称, 数量, 类别, 产地, 散数单价, 单位数量) VALUES (:psid, :code, "
-                    ":name, :spec, :unit, :price, :kh, 1, :cat, :origin, :lp, :uc)"),
+                    ":name, :model, :unit, :price, :kh, 1, :cat, :origin, :lp, :uc)"),
                 p, QStringLiteral("id"));
             result.kind = QuickEntryResult::Kind::Added;
         } else {

@@ -18,13 +18,15 @@ using namespace dd;
 
 namespace {
 
-// The real launchers with their real gates; launchers of screens not in the program yet get an
-// opener that only counts, so their gates can be exercised.
+// The real launchers with their real gates, each opener replaced by one that only counts (the
+// real screens are modal), so every gate can be exercised. User management opens modelessly and
+// keeps its real opener.
 struct Counting {
     QMap<QString, int> opened;
     QList<MainWindow::Launcher> fill(QList<MainWindow::Launcher> launchers) {
         for (auto& l : launchers)
-            if (!l.open) l.open = [this, c = l.caption](MainWindow&) { ++opened[c]; };
+            if (l.caption != QStringLiteral("用户管理&E"))
+                l.open = [this, c = l.caption](MainWindow&) { ++opened[c]; };
         return launchers;
     }
 };

@@ -289,31 +289,84 @@ private Q_SLOTS:
         QCOMPARE(f.snapshot(), before);
     }
 
-    // A fault at any point of the write leaves no note, no stock change, no order progress, the
-    // counter and the working list as they were.
+    // A fault at any point of the write leaves no note, no stock change, no order progress and
+    // the working list as it was. The direct print and print later keep the counter too; the
+    // preview print reserved its number before the chooser opened, so a fault after that
+    // reservation leaves a gap of one number (a fault inside the reservation leaves none).
     void faults_data() {
+        QTest::addColumn<IssuePath>("path");
         QTest::addColumn<QString>("point");
+        QTest::addColumn<int>("counterStep");
         for (const char* p : {"issue:after-stock", "issue:after-orders", "issue:after-header",
-                              "issue:after-lines", "issue:after-counter", "issue:after-clear"})
-            QTest::newRow(p) << QString::fromLatin1(p);
+                              "issue:after-lines", "issue:after-counter", "issue:after-clear"}) {
+            const QString point = QString::fromLatin1(p);
+            QTest::addRow("direct %s", p) << IssuePath::Direct << point << 0;
+            QTest::addRow("later %s", p) << IssuePath::Later << point << 0;
+            QTest::addRow("preview %s", p)
+                << IssuePath::Preview << point
+                << (point == QLatin1String("issue:after-counter") ? 0 : 1);
+        }
     }
     void faults() {
+        QFETCH(IssuePath, path);
         QFETCH(QString, point);
+        QFETCH(int, counterStep);
         Fixture f;
         f.addLine(QStringLiteral("A"), 2.0, 10, 6.0, 12.0, QStringLiteral("DD-1"));
         f.addLine(QStringLiteral("B"), 1.0);
         f.addOrderLine(QStringLiteral("DD-1"), QStringLiteral("A"), 10, 0);
         const QString before = f.snapshot();
+        const qint64 counter = f.counter();
         f.db().setFaultHook([&](const QString& p) {
             if (p == point) throw DbError(QStringLiteral("injected fault"));
         });
-        QVERIFY_THROWS_EXCEPTION(DbError, f.issue(f.request(IssuePath::Preview)));
+        QVERIFY_THROWS_EXCEPTION(DbError, f.issue(f.request(path)));
         f.db().setFaultHook({});
+        QCOMPARE(f.counter(), counter + counterStep);
+        f.db().exec(QStringLiteral("UPDATE djno SET 送货单号 = :c"),
+                    {{QStringLiteral("c"), counter}});
         QCOMPARE(f.snapshot(), before);
         QCOMPARE(f.db().transactionDepth(), 0);
         // The same list issues fine afterwards.
         QVERIFY(f.issue(f.request(IssuePath::Preview)).ok());
         QCOMPARE(f.stock(QStringLiteral("A")), 97.5);
+    }
+
+    // The preview print holds no lock while the chooser is open: another workstation issues a
+    // note meanwhile and gets the next number; the first note keeps the number it reserved.
+    void otherWorkstationIssuesWhileChooserIsOpen() {
+        Fixture f;
+        f.addLine(QStringLiteral("A"), 2.0);
+        auto other = f.t.openAnother();
+        other->exec(QStringLiteral("INSERT INTO cust (客户名称) VALUES ('乙')"));
+        other->exec(QStringLiteral(
+            "INSERT INTO cust_sp (客户名称, 商品编号, 数量, 金额) VALUES ('乙', 'A', 5, 50)"));
+        IssueRequest r = f.request(IssuePath::Preview);
+        QString otherNumber;
+        r.print = [&](const NoteData& note) {
+            IssueRequest o;
+            o.path = IssuePath::Direct;
+            o.customer = QStringLiteral("乙");
+            o.shownNumber = note.number;  // the other desk still shows the same number
+            o.operatorName = QStringLiteral("B");
+            o.print = [](const NoteData&) { return true; };
+            const auto issued = IssueService(*other, f.clock).issue(o);
+            [&] {
+                QVERIFY2(issued.ok(), issued.ok() ? "" : qPrintable(issued.refusal().message));
+            }();
+            if (issued.ok()) otherNumber = issued->number;
+            return true;
+        };
+        const QString shown = f.shown;
+        const qint64 counter = f.counter();
+        const auto o = f.issue(r);
+        QVERIFY(o.ok());
+        QCOMPARE(o->number, shown);
+        QCOMPARE(otherNumber, shown.left(6) + NumberGenerator::suffix(counter + 1));
+        QCOMPARE(f.counter(), counter + 2);
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM shd")), 2);
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(DISTINCT 送货单号) FROM shdsp")), 2);
+        QCOMPARE(f.stock(QStringLiteral("A")), 93.0);
     }
 
     void handTypedNumbers_data() {

@@ -1,0 +1,331 @@
+#include "NoteEditor.h"
+
+#include <QSqlQuery>
+#include <cmath>
+
+#include "StatusWorkflow.h"
+#include "data/Capitals.h"
+#include "data/Database.h"
+#include "data/NumberGenerator.h"
+#include "data/Settings.h"
+
+namespace dd {
+
+namespace {
+
+const QStringList kNumericLineFields = {
+    QStringLiteral("数量"),  QStringLiteral("售价"),     QStringLiteral("折扣"),
+    QStringLiteral("金额"),  QStringLiteral("散数"),     QStringLiteral("散数单价"),
+    QStringLiteral("税率"),  QStringLiteral("含税单价"), QStringLiteral("税额"),
+    QStringLiteral("其它3"), QStringLiteral("单位数量")};
+
+const QStringList kNumericHeaderFields = {QStringLiteral("已收金额"), QStringLiteral("欠款金额")};
+
+const char* const kCopiedHeader =
+    "客户名称, 送货地址, 联系电话, 送货车牌, 开单人员, 备注, 业务员, 录入人员, 录入时间, "
+    "签回人员, 签回时间, 总金额, 其它1, 其它2, 其它3, 大写金额, 日期, 日期2, 发货方式, 收款方式, "
+    "客户编号, 采购单号, 联系人, 订单号码, 预存金额, 手机, 开票方式, 已收金额, 欠款金额";
+const char* const kCopiedLine =
+    "商品编号, 名称, 规格型号, 产地, 单位, 数量, 售价, 金额, 备注, 客户名称, 类别, 折扣, 条码, "
+    "散数, 散数单价, 其它1, 其它2, 其它3, 税率, 含税单价, 税额, 单位数量, 散数单位, 采购单号";
+
+std::optional<double> number(const QVariant& v) {
+    if (v.isNull()) return std::nullopt;
+    bool ok = false;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return d;
+}
+
+// A typed value for a numeric column: empty is NULL; text that is no number is refused.
+std::optional<QVariant> numericValue(const QVariant& v) {
+    if (v.isNull() || v.toString().trimmed().isEmpty())
+        return QVariant(QMetaType(QMetaType::Double));
+    const auto d = number(v);
+    if (!d) return std::nullopt;
+    return QVariant(*d);
+}
+
+QVariant textValue(const QVariant& v) {
+    if (v.isNull()) return QVariant(QMetaType(QMetaType::QString));
+    return QVariant(v.toString());
+}
+
+QString existsMessage(const QString& n) {
+    return QStringLiteral("送货单号\"%1\"已经存在, 请换一个单号!").arg(n);
+}
+
+}  // namespace
+
+QStringList NoteEditor::headerFields() {
+    return {QStringLiteral("送货单号"), QStringLiteral("日期"),     QStringLiteral("日期2"),
+            QStringLiteral("送货地址"), QStringLiteral("联系电话"), QStringLiteral("客户编号"),
+            QStringLiteral("订单号码"), QStringLiteral("联系人"),   QStringLiteral("手机"),
+            QStringLiteral("备注"),     QStringLiteral("已收金额"), QStringLiteral("欠款金额"),
+            QStringLiteral("送货车牌"), QStringLiteral("开票方式"), QStringLiteral("业务员"),
+            QStringLiteral("发货方式"), QStringLiteral("收款方式"), QStringLiteral("是否收款")};
+}
+
+QStringList NoteEditor::lineFields() {
+    return {QStringLiteral("采购单号"), QStringLiteral("商品编号"), QStringLiteral("名称"),
+            QStringLiteral("产地"),     QStringLiteral("类别"),     QStringLiteral("其它1"),
+            QStringLiteral("其它2"),    QStringLiteral("其它3"),    QStringLiteral("规格型号"),
+            QStringLiteral("单位"),     QStringLiteral("数量"),     QStringLiteral("售价"),
+            QStringLiteral("散数"),     QStringLiteral("散数单价"), QStringLiteral("折扣"),
+            QStringLiteral("税率"),     QStringLiteral("含税单价"), QStringLiteral("税额"),
+            QStringLiteral("金额"),     QStringLiteral("备注")};
+}
+
+std::optional<double> NoteEditor::lineAmount(const QVariant& spec, const QVariant& quantity,
+                                             const QVariant& price, const QVariant& discount) {
+    const auto f = number(spec);
+    if (!f) return std::nullopt;
+    const double q = number(quantity).value_or(0);
+    const double p = number(price).value_or(0);
+    const auto d = number(discount);
+    return d ? *f * q * p * *d / 100 : *f * q * p;
+}
+
+double NoteEditor::roundTotal(double sum) {
+    // Half to even at the cent; the tolerance keeps 1.005 (stored as 1.00499…) a half.
+    const double scaled = sum * 100;
+    const double floor = std::floor(scaled);
+    const double frac = scaled - floor;
+    double cents;
+    if (std::abs(frac - 0.5) < 1e-9)
+        cents = std::fmod(floor, 2) == 0 ? floor : floor + 1;
+    else
+        cents = std::round(scaled);
+    return cents / 100;
+}
+
+QString NoteEditor::capitalsOf(double sum) {
+    return QStringLiteral("人民币") + Capitals::text(std::round(sum * 10000) / 10000);
+}
+
+std::optional<double> NoteEditor::owedFor(double linesSum, const QString& paidText) {
+    if (paidText.trimmed().isEmpty()) return linesSum;
+    const auto paid = number(paidText);
+    if (!paid) return std::nullopt;
+    return linesSum - *paid;
+}
+
+QString NoteEditor::shortNumber(double v) {
+    return QString::number(v, 'g', 15);
+}
+
+std::optional<QSqlRecord> NoteEditor::header(const QString& number) const {
+    QSqlQuery q = m_db.forwardQuery(QStringLiteral("SELECT * FROM shd WHERE 送货单号 = :dh"),
+                                    {{QStringLiteral("dh"), number}});
+    if (!q.next()) return std::nullopt;
+    return q.record();
+}
+
+QList<QSqlRecord> NoteEditor::lines(const QString& number) const {
+    QSqlQuery q = m_db.forwardQuery(
+        QStringLiteral("SELECT * FROM shdsp WHERE 送货单号 = :dh ORDER BY id, sid"),
+        {{QStringLiteral("dh"), number}});
+    QList<QSqlRecord> rows;
+    while (q.next())
+        rows << q.record();
+    return rows;
+}
+
+double NoteEditor::linesSum(const QString& number) const {
+    return m_db
+        .scalar(QStringLiteral("SELECT SUM(COALESCE(金额, 0)) FROM shdsp WHERE 送货单号 = :dh"),
+                {{QStringLiteral("dh"), number}})
+        .toDouble();
+}
+
+Result NoteEditor::requireUnprinted(const QString& number, const QString& refusal) const {
+    const QVariant status = m_db.scalar(QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = :n"),
+                                        {{QStringLiteral("n"), number}});
+    if (!status.isValid())
+        return Refusal::warning(QStringLiteral("送货单\"%1\"不存在!").arg(number));
+    if (status.toString() != StatusWorkflow::unprinted()) return Refusal::warning(refusal);
+    return done();
+}
+
+Outcome<QString> NoteEditor::setLineValue(const QString& number, qint64 sid, const QString& field,
+                                          const QVariant& value, bool updateTotal) {
+    if (!lineFields().contains(field))
+        return Refusal::warning(QStringLiteral("\"%1\"不能修改!").arg(field));
+    QVariant stored = textValue(value);
+    if (kNumericLineFields.contains(field)) {
+        const auto v = numericValue(value);
+        if (!v)
+            return Refusal::warning(QStringLiteral("\"%1\"不是有效的数字!").arg(value.toString()));
+        stored = *v;
+    }
+
+    Transaction tx(m_db);
+    if (Result ok = requireUnprinted(number, lineEditRefusal()); !ok) return ok.refusal();
+    const Params key = {{QStringLiteral("sid"), sid}, {QStringLiteral("dh"), number}};
+    // The field name comes from the fixed list above.
+    if (m_db.exec(QStringLiteral("UPDATE shdsp SET %1 = :v WHERE sid = :sid AND 送货单号 = :dh")
+                      .arg(field),
+                  key + Params{{QStringLiteral("v"), stored}}) == 0)
+        return Refusal::warning(QStringLiteral("这一行商品已不在送货单中!"));
+
+    QString warning;
+    bool amountChanged = field == QStringLiteral("金额");
+    if (field == QStringLiteral("数量") || field == QStringLiteral("售价") ||
+        field == QStringLiteral("规格型号")) {
+        QSqlQuery q = m_db.forwardQuery(
+            QStringLiteral("SELECT 规格型号, 数量, 售价, 折扣 FROM shdsp WHERE sid = :sid"),
+            {key[0]});
+        q.next();
+        const auto amount = lineAmount(q.value(0), q.value(1), q.value(2), q.value(3));
+        const QString spec = q.value(0).toString();
+        q.finish();
+        if (amount) {
+            m_db.exec(QStringLiteral("UPDATE shdsp SET 金额 = :je WHERE sid = :sid"),
+                      {{QStringLiteral("je"), *amount}, key[0]});
+            amountChanged = true;
+        } else {
+            warning = QStringLiteral("规格型号\"%1\"不是有效的数字, 金额没有重新计算!").arg(spec);
+        }
+    }
+    if (updateTotal && amountChanged) {
+        const double sum = linesSum(number);
+        m_db.exec(QStringLiteral("UPDATE shd SET 总金额 = :z, 大写金额 = :dx WHERE 送货单号 = :dh"),
+                  {{QStringLiteral("z"), roundTotal(sum)},
+                   {QStringLiteral("dx"), capitalsOf(sum)},
+                   key[1]});
+    }
+    tx.commit();
+    return warning;
+}
+
+Result NoteEditor::deleteLine(const QString& number, qint64 sid, const QString& refusal) {
+    Transaction tx(m_db);
+    if (Result ok = requireUnprinted(number, refusal); !ok) return ok;
+    m_db.exec(QStringLiteral("DELETE FROM shdsp WHERE sid = :sid AND 送货单号 = :dh"),
+              {{QStringLiteral("sid"), sid}, {QStringLiteral("dh"), number}});
+    tx.commit();
+    return done();
+}
+
+Outcome<QString> NoteEditor::save(const QString& number, const QMap<QString, QVariant>& values) {
+    Params params;
+    QStringList sets;
+    QString newNumber = number;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QString& field = it.key();
+        if (!headerFields().contains(field))
+            return Refusal::warning(QStringLiteral("\"%1\"不能修改!").arg(field));
+        QVariant v;
+        if (field == QStringLiteral("送货单号")) {
+            newNumber = it.value().toString().trimmed();
+            if (newNumber.isEmpty()) return Refusal::warning(QStringLiteral("送货单号不能为空!"));
+            if (newNumber.size() > 50)
+                return Refusal::warning(QStringLiteral("送货单号不能超过50个字符!"));
+            v = newNumber;
+        } else if (field == QStringLiteral("日期2")) {
+            v = it.value().toDate().isValid() ? QVariant(it.value().toDate())
+                                              : QVariant(QMetaType(QMetaType::QDate));
+        } else if (field == QStringLiteral("是否收款")) {
+            v = it.value().toBool();
+        } else if (kNumericHeaderFields.contains(field)) {
+            const auto n = numericValue(it.value());
+            if (!n)
+                return Refusal::warning(
+                    QStringLiteral("\"%1\"不是有效的数字!").arg(it.value().toString()));
+            v = *n;
+        } else {
+            v = textValue(it.value());
+        }
+        const QString name = QStringLiteral("v%1").arg(params.size());
+        sets << QStringLiteral("%1 = :%2").arg(field, name);
+        params.append({name, v});
+    }
+
+    Transaction tx(m_db);
+    QSqlQuery q = m_db.forwardQuery(
+        QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = :n") + m_db.dialect().forUpdate(),
+        {{QStringLiteral("n"), number}});
+    if (!q.next()) return Refusal::warning(QStringLiteral("送货单\"%1\"不存在!").arg(number));
+    const QString status = q.value(0).toString();
+    q.finish();
+    // Checked again under the lock: the note may have been printed since the screen opened.
+    if (status != StatusWorkflow::unprinted()) return Refusal::warning(modifyRefusal());
+
+    const Params old = {{QStringLiteral("old"), number}};
+    if (newNumber != number) {
+        if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM shd WHERE 送货单号 = :n"),
+                        {{QStringLiteral("n"), newNumber}})
+                .toLongLong() > 0)
+            return Refusal::warning(existsMessage(newNumber));
+    }
+    const double sum = linesSum(number);
+    sets << QStringLiteral("总金额 = :zje") << QStringLiteral("大写金额 = :dxje");
+    params.append({QStringLiteral("zje"), roundTotal(sum)});
+    params.append({QStringLiteral("dxje"), capitalsOf(sum)});
+    m_db.exec(QStringLiteral("UPDATE shd SET %1 WHERE 送货单号 = :old")
+                  .arg(sets.join(QStringLiteral(", "))),
+              params + old);
+    if (newNumber != number) {
+        // The lines, the history and any tick carry the number: they move with the note.
+        const Params move = old + Params{{QStringLiteral("new"), newNumber}};
+        m_db.exec(QStringLiteral("UPDATE shdsp SET 送货单号 = :new WHERE 送货单号 = :old"), move);
+        m_db.exec(QStringLiteral("UPDATE shd_audit SET 送货单号 = :new WHERE 送货单号 = :old"),
+                  move);
+        m_db.exec(QStringLiteral("UPDATE shd_tick SET 送货单号 = :new WHERE 送货单号 = :old"),
+                  move);
+        StatusWorkflow::record(m_db, newNumber, status, status, m_session.user, m_clock.now(),
+                               QStringLiteral("单号由 %1 改为 %2").arg(number, newNumber));
+    }
+    tx.commit();
+    return newNumber;
+}
+
+Outcome<NoteEditor::Copy> NoteEditor::copy(const QString& source, const QString& typedNumber) {
+    const bool handTyped = Settings(m_db).flag(QStringLiteral("是否生成单号"));
+    NumberGenerator numbers(m_db, m_clock);
+
+    Transaction tx(m_db);
+    // The counter row's lock queues this copy with notes being issued elsewhere.
+    m_db.scalar(QStringLiteral("SELECT 送货单号 FROM djno") + m_db.dialect().forUpdate());
+    if (!header(source)) return Refusal::warning(QStringLiteral("送货单\"%1\"不存在!").arg(source));
+
+    QString number;
+    if (handTyped) {
+        number = typedNumber.trimmed();
+        if (number.isEmpty()) return Refusal::warning(QStringLiteral("请输入送货单号!"));
+    } else {
+        auto confirmed = numbers.confirmDelivery(numbers.generateDelivery());
+        if (!confirmed) return confirmed.refusal();
+        number = confirmed.value();
+    }
+    if (number.size() > 50) return Refusal::warning(QStringLiteral("送货单号不能超过50个字符!"));
+    if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM shd WHERE 送货单号 = :n"),
+                    {{QStringLiteral("n"), number}})
+            .toLongLong() > 0)
+        return Refusal::warning(existsMessage(number));
+
+    const Params p = {{QStringLiteral("new"), number},
+                      {QStringLiteral("sno"), source},
+                      {QStringLiteral("wdy"), StatusWorkflow::unprinted()}};
+    const QString headerColumns = QString::fromUtf8(kCopiedHeader);
+    m_db.exec(QStringLiteral("INSERT INTO shd (送货单号, 状态, %1) SELECT :new, :wdy, %1 FROM shd "
+                             "WHERE 送货单号 = :sno")
+                  .arg(headerColumns),
+              p);
+    m_db.faultPoint(QStringLiteral("copy:after-header"));
+    const QString lineColumns = QString::fromUtf8(kCopiedLine);
+    m_db.exec(QStringLiteral("INSERT INTO shdsp (id, 送货单号, %1) SELECT id, :new, %1 FROM shdsp "
+                             "WHERE 送货单号 = :sno ORDER BY id, sid")
+                  .arg(lineColumns),
+              {p[0], p[1]});
+    StatusWorkflow::record(m_db, number, QVariant(), StatusWorkflow::unprinted(), m_session.user,
+                           m_clock.now(), QStringLiteral("复制自 %1").arg(source));
+
+    Copy result;
+    result.number = number;
+    if (!handTyped) result.nextNumber = numbers.advanceDelivery();
+    tx.commit();
+    return result;
+}
+
+}  // namespace dd
