@@ -35,12 +35,17 @@ void BenchContext::report(const QString& name, double measured, double baseline,
                           const QString& baselineLabel) {
     QTextStream out(stdout);
     const double ratio = baseline > 0 ? measured / baseline : 0;
-    out << QStringLiteral("%1: %2 ms; baseline (%3) %4 ms; ratio %5")
+    // Below 1 the measured path beats its baseline; say by how much as well.
+    const QString faster = ratio > 0 && ratio < 1
+                               ? QStringLiteral(" (%1x faster)").arg(1 / ratio, 0, 'f', 1)
+                               : QString();
+    out << QStringLiteral("%1: %2 ms; baseline (%3) %4 ms; ratio %5%6")
                .arg(name)
                .arg(measured * 1000, 0, 'f', 3)
                .arg(baselineLabel)
                .arg(baseline * 1000, 0, 'f', 3)
-               .arg(ratio, 0, 'f', 2)
+               .arg(ratio, 0, 'g', 3)
+               .arg(faster)
         << Qt::endl;
 }
 

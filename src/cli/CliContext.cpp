@@ -90,4 +90,28 @@ void expectNoMore(const QStringList& args) {
         throw CliError(QStringLiteral("无法识别的参数: %1").arg(args.join(QLatin1Char(' '))));
 }
 
+QJsonValue jsonValueOf(const QVariant& v) {
+    if (v.isNull()) return QJsonValue::Null;
+    switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            return v.toDouble();
+        case QMetaType::Bool:
+            return v.toBool();
+        case QMetaType::QDate:
+            return v.toDate().toString(Qt::ISODate);
+        default:
+            return v.toString();
+    }
+}
+
+QJsonObject jsonObjectOf(const QSqlRecord& r) {
+    QJsonObject o;
+    for (int i = 0; i < r.count(); ++i)
+        o.insert(r.fieldName(i), jsonValueOf(r.value(i)));
+    return o;
+}
+
 }  // namespace dd::cli

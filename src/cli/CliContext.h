@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -89,6 +90,11 @@ QString takeOption(QStringList& args, const QString& name);
 bool takeFlag(QStringList& args, const QString& name);
 // Throws CliError when args still hold anything (unknown options or extra words).
 void expectNoMore(const QStringList& args);
+
+// A database value for --json output: numbers as numbers, dates as ISO text, NULL as null.
+QJsonValue jsonValueOf(const QVariant& v);
+// A whole row, by column name.
+QJsonObject jsonObjectOf(const QSqlRecord& r);
 
 struct Command {
     QString usage;    // "capitals AMOUNT"

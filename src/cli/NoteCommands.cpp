@@ -175,30 +175,6 @@ int runIssue(CliContext& ctx, QStringList& args) {
     return 0;
 }
 
-QJsonValue jsonOf(const QVariant& v) {
-    if (v.isNull()) return QJsonValue();
-    switch (v.typeId()) {
-        case QMetaType::Double:
-        case QMetaType::Float:
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-            return v.toDouble();
-        case QMetaType::Bool:
-            return v.toBool();
-        case QMetaType::QDate:
-            return v.toDate().toString(Qt::ISODate);
-        default:
-            return v.toString();
-    }
-}
-
-QJsonObject objectOf(const QSqlRecord& r) {
-    QJsonObject o;
-    for (int i = 0; i < r.count(); ++i)
-        o.insert(r.fieldName(i), jsonOf(r.value(i)));
-    return o;
-}
-
 QString textOf(const QVariant& v) {
     if (v.isNull()) return {};
     if (v.typeId() == QMetaType::Double) return WorkingList::shortText(v.toDouble());
@@ -224,7 +200,7 @@ int runShow(CliContext& ctx, QStringList& args) {
                                QStringLiteral("数量"),     QStringLiteral("售价"),
                                QStringLiteral("金额")};
     while (l.next()) {
-        lines.append(objectOf(l.record()));
+        lines.append(jsonObjectOf(l.record()));
         QStringList cells;
         for (const QString& c : shown)
             cells.append(textOf(l.value(c)));
@@ -243,7 +219,7 @@ int runShow(CliContext& ctx, QStringList& args) {
         QStringLiteral("明细 (%1 行): %2").arg(lines.size()).arg(shown.join(QStringLiteral("  "))));
     text.append(lineTexts);
 
-    QJsonObject o = objectOf(header);
+    QJsonObject o = jsonObjectOf(header);
     o.insert(QStringLiteral("lines"), lines);
     ctx.print(text.join(QLatin1Char('\n')), o);
     return 0;

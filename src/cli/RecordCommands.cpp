@@ -13,22 +13,6 @@ namespace dd::cli {
 
 namespace {
 
-QJsonValue jsonValue(const QVariant& v) {
-    if (v.isNull()) return QJsonValue::Null;
-    switch (v.typeId()) {
-        case QMetaType::Double:
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-            return v.toDouble();
-        case QMetaType::Bool:
-            return v.toBool();
-        case QMetaType::QDate:
-            return v.toDate().toString(Qt::ISODate);
-        default:
-            return v.toString();
-    }
-}
-
 QString cell(const QVariant& v) {
     if (v.isNull()) return {};
     if (v.typeId() == QMetaType::Double) return QString::number(v.toDouble(), 'f', 2);
@@ -72,7 +56,7 @@ int runList(CliContext& ctx, QStringList& args) {
         const QSqlRecord r = q.record();
         QJsonObject o;
         for (const QString& c : RecordSearch::listColumns())
-            if (c != QStringLiteral("选择")) o.insert(c, jsonValue(r.value(c)));
+            if (c != QStringLiteral("选择")) o.insert(c, jsonValueOf(r.value(c)));
         rows.append(o);
         QStringList cells;
         for (const QString& c : shown)

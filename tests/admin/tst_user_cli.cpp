@@ -1,4 +1,3 @@
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -8,18 +7,9 @@
 class TestUserCli : public QObject {
     Q_OBJECT
 
-    struct Run {
-        int code;
-        QString out;
-        QString err;
-    };
+    using Run = dd::test::CliRun;
     Run cli(const QStringList& args) {
-        QProcess p;
-        p.start(dd::test::binFolder() + QStringLiteral("/deliverydesk-cli"),
-                QStringList{QStringLiteral("--database"), m_url} + args);
-        if (!p.waitForFinished(60000)) return {-1, {}, QStringLiteral("timeout")};
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return dd::test::runCli(QStringList{QStringLiteral("--database"), m_url} + args);
     }
     QString m_url;
 

@@ -1,23 +1,14 @@
 // deliverydesk-cli as a user drives it: results, exit codes, and nothing written on bad input.
-#include <QProcess>
 #include <QtTest>
 
 #include "TempDatabase.h"
 
 namespace {
 
-struct Run {
-    int code;
-    QString out;
-    QString err;
-};
+using Run = dd::test::CliRun;
 
 Run cli(const QStringList& args) {
-    QProcess p;
-    p.start(dd::test::binFolder() + QStringLiteral("/deliverydesk-cli"), args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
-            QString::fromUtf8(p.readAllStandardError()).trimmed()};
+    return dd::test::runCli(args);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The product catalogue: search, saving, prices, the delivery and purchase picks, import/export.
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -365,12 +364,9 @@ private slots:
         test::TempDatabase tdb;
         QTemporaryDir dir;
         auto run = [&](const QStringList& args, QString* err = nullptr) {
-            QProcess p;
-            p.start(test::binFolder() + "/deliverydesk-cli",
-                    QStringList{"--database", tdb.url()} + args);
-            p.waitForFinished(60000);
-            if (err) *err = QString::fromUtf8(p.readAllStandardError());
-            return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
+            const test::CliRun r = test::runCli(QStringList{"--database", tdb.url()} + args);
+            if (err) *err = r.err;
+            return std::pair{r.code, r.out};
         };
         QCOMPARE(run({"import", "products", fixture("products.xlsx")}),
                  (std::pair{0, QStringLiteral("已导入 3 行")}));

@@ -1,6 +1,5 @@
 // Printing notes to PDF through deliverydesk-cli: from the desk while issuing (note issue --pdf)
 // and from the stored note (note pdf), on the engine under test.
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -9,19 +8,10 @@
 
 namespace {
 
-struct Run {
-    int code;
-    QString out;
-    QString err;
-};
+using Run = dd::test::CliRun;
 
 Run cli(const QString& url, const QStringList& args) {
-    QProcess p;
-    p.start(dd::test::binFolder() + QStringLiteral("/deliverydesk-cli"),
-            QStringList{QStringLiteral("--database"), url} + args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
-            QString::fromUtf8(p.readAllStandardError()).trimmed()};
+    return dd::test::runCli(QStringList{QStringLiteral("--database"), url} + args);
 }
 
 QString lastLine(const QString& s) {

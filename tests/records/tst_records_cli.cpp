@@ -3,28 +3,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QtTest>
 
 #include "TempDatabase.h"
 
 namespace {
 
-struct Run {
-    int code;
-    QString out;
-    QString err;
-};
+using Run = dd::test::CliRun;
 
 Run cli(const QString& url, const QStringList& args) {
-    QProcess p;
-    p.start(dd::test::binFolder() + QStringLiteral("/deliverydesk-cli"),
-            QStringList{QStringLiteral("--database"), url, QStringLiteral("--today"),
-                        QStringLiteral("2026-12-12")} +
-                args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
-            QString::fromUtf8(p.readAllStandardError()).trimmed()};
+    return dd::test::runCli(QStringList{QStringLiteral("--database"), url,
+                                        QStringLiteral("--today"), QStringLiteral("2026-12-12")} +
+                            args);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QRandomGenerator>
 
 namespace dd::test {
@@ -26,6 +27,18 @@ QString engineName() {
 
 QString binFolder() {
     return QCoreApplication::applicationDirPath();
+}
+
+CliRun runCli(const QStringList& args) {
+    QProcess p;
+    p.start(binFolder() + QStringLiteral("/deliverydesk-cli"), args);
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return {-1, {}, QStringLiteral("deliverydesk-cli did not finish")};
+    }
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
+            QString::fromUtf8(p.readAllStandardError()).trimmed()};
 }
 
 TempDatabase::TempDatabase(bool create) {

@@ -41,6 +41,14 @@ private:
 // The folder of the test and program executables (bin/).
 QString binFolder();
 
+// One run of deliverydesk-cli: exit code and its trimmed output streams.
+struct CliRun {
+    int code = -1;
+    QString out;
+    QString err;
+};
+CliRun runCli(const QStringList& args);
+
 }  // namespace dd::test
 
 // In initTestCase: skips the whole test when PostgreSQL is asked for but no server is configured.
