@@ -76,9 +76,9 @@ QStringList NoteEditor::lineFields() {
             QStringLiteral("金额"),     QStringLiteral("备注")};
 }
 
-std::optional<double> NoteEditor::lineAmount(const QVariant& spec, const QVariant& quantity,
+std::optional<double> NoteEditor::lineAmount(const QVariant& model, const QVariant& quantity,
                                              const QVariant& price, const QVariant& discount) {
-    const auto f = number(spec);
+    const auto f = number(model);
     if (!f) return std::nullopt;
     const double q = number(quantity).value_or(0);
     const double p = number(price).value_or(0);
@@ -177,14 +177,14 @@ Outcome<QString> NoteEditor::setLineValue(const QString& number, qint64 sid, con
             {key[0]});
         q.next();
         const auto amount = lineAmount(q.value(0), q.value(1), q.value(2), q.value(3));
-        const QString spec = q.value(0).toString();
+        const QString model = q.value(0).toString();
         q.finish();
         if (amount) {
             m_db.exec(QStringLiteral("UPDATE shdsp SET 金额 = :je WHERE sid = :sid"),
                       {{QStringLiteral("je"), *amount}, key[0]});
             amountChanged = true;
         } else {
-            warning = QStringLiteral("规格型号\"%1\"不是有效的数字, 金额没有重新计算!").arg(spec);
+            warning = QStringLiteral("规格型号\"%1\"不是有效的数字, 金额没有重新计算!").arg(model);
         }
     }
     if (updateTotal && amountChanged) {

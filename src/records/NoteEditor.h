@@ -45,7 +45,7 @@ public:
 
     // 金额 of a line: 规格型号 × 数量 × 售价 (× 折扣 / 100 when 折扣 has a value); nothing when
     // 规格型号 does not read as a number. Not rounded.
-    static std::optional<double> lineAmount(const QVariant& spec, const QVariant& quantity,
+    static std::optional<double> lineAmount(const QVariant& model, const QVariant& quantity,
                                             const QVariant& price, const QVariant& discount);
     // 总金额 from the lines' sum: two decimals, a half going to the even neighbour.
     static double roundTotal(double sum);

@@ -246,13 +246,13 @@ void RecordsPage::loadDropDowns() {
 QWidget* RecordsPage::buildFilters() {
     auto* box = new QGroupBox(QStringLiteral("送货单记录查询"), this);
     auto* grid = new QGridLayout(box);
-    struct Spec {
+    struct FilterBox {
         QString field;
         QString label;
         bool dropDown;
         bool calendar;
     };
-    const QList<Spec> specs = {
+    const QList<FilterBox> boxes = {
         {kQueryBox, QStringLiteral("智能查询"), false, false},
         {QStringLiteral("客户名称"), QStringLiteral("客户名称"), true, false},
         {QStringLiteral("状态"), QStringLiteral("状态"), true, false},
@@ -263,8 +263,8 @@ QWidget* RecordsPage::buildFilters() {
         {QStringLiteral("业务员"), QStringLiteral("业务员"), true, false},
         {QStringLiteral("收款方式"), QStringLiteral("付款方式"), true, false},
         {QStringLiteral("签回人员"), QStringLiteral("签回人"), true, false}};
-    for (int i = 0; i < specs.size(); ++i) {
-        const Spec& s = specs[i];
+    for (int i = 0; i < boxes.size(); ++i) {
+        const FilterBox& s = boxes[i];
         auto* label = new QLabel(s.label, box);
         m_boxLabels.insert(s.field, label);
         grid->addWidget(label, i / 5, (i % 5) * 2);

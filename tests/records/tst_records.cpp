@@ -63,7 +63,7 @@ private:
                  const QDate& day = QDate(2026, 12, 10), double total = 100,
                  const QString& remark = {}, const QString& plate = {});
     qint64 addLine(const QString& number, const QString& code, const QString& name,
-                   const QVariant& spec, double qty, double price, const QVariant& discount,
+                   const QVariant& model, double qty, double price, const QVariant& discount,
                    double amount);
     QVariant column(const QString& number, const QString& column) {
         return db().scalar(QStringLiteral("SELECT %1 FROM shd WHERE 送货单号 = :n").arg(column),
@@ -106,7 +106,7 @@ void TestRecords::addNote(const QString& number, const QString& customer, const 
 }
 
 qint64 TestRecords::addLine(const QString& number, const QString& code, const QString& name,
-                            const QVariant& spec, double qty, double price,
+                            const QVariant& model, double qty, double price,
                             const QVariant& discount, double amount) {
     return db().insert(
         QStringLiteral(
@@ -115,7 +115,7 @@ qint64 TestRecords::addLine(const QString& number, const QString& code, const QS
         {{QStringLiteral("n"), number},
          {QStringLiteral("c"), code},
          {QStringLiteral("m"), name},
-         {QStringLiteral("g"), spec.isNull() ? QVariant(QMetaType(QMetaType::QString)) : spec},
+         {QStringLiteral("g"), model.isNull() ? QVariant(QMetaType(QMetaType::QString)) : model},
          {QStringLiteral("q"), qty},
          {QStringLiteral("p"), price},
          {QStringLiteral("z"),
@@ -512,7 +512,7 @@ void TestRecords::deletingALineKeepsTheTotalUntilSave() {
 }
 
 void TestRecords::lineRule_data() {
-    QTest::addColumn<QVariant>("spec");
+    QTest::addColumn<QVariant>("model");
     QTest::addColumn<QVariant>("discount");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
@@ -524,25 +524,25 @@ void TestRecords::lineRule_data() {
                                  << "10" << 2 * 1 * 10 * 0.8 << false;
     QTest::newRow("discount 0") << QVariant("2") << QVariant(0.0) << "数量"
                                 << "4" << 0.0 << false;
-    QTest::newRow("spec changed") << QVariant("2") << QVariant() << "规格型号"
-                                  << "1.5" << 7.5 << false;
-    QTest::newRow("spec empty") << QVariant() << QVariant() << "数量"
-                                << "9" << 123.0 << true;
-    QTest::newRow("spec not a number") << QVariant("M8") << QVariant() << "数量"
-                                       << "9" << 123.0 << true;
+    QTest::newRow("model changed") << QVariant("2") << QVariant() << "规格型号"
+                                   << "1.5" << 7.5 << false;
+    QTest::newRow("model empty") << QVariant() << QVariant() << "数量"
+                                 << "9" << 123.0 << true;
+    QTest::newRow("model not a number") << QVariant("M8") << QVariant() << "数量"
+                                        << "9" << 123.0 << true;
     QTest::newRow("discount alone") << QVariant("2") << QVariant() << "折扣"
                                     << "50" << 123.0 << false;
 }
 
 void TestRecords::lineRule() {
-    QFETCH(QVariant, spec);
+    QFETCH(QVariant, model);
     QFETCH(QVariant, discount);
     QFETCH(QString, field);
     QFETCH(QString, value);
     QFETCH(double, amount);
     QFETCH(bool, warned);
     addNote("2026120001", "甲公司", "未打印", QDate(2026, 12, 10), 123);
-    const qint64 sid = addLine("2026120001", "A", "a", spec, 1, 5, discount, 123);
+    const qint64 sid = addLine("2026120001", "A", "a", model, 1, 5, discount, 123);
     NoteEditor editor(db(), kOperator, m_clock);
     const auto r = editor.setLineValue("2026120001", sid, field, value, false);
     QVERIFY(r.ok());
