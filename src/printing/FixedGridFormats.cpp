@@ -2,6 +2,7 @@
 
 #include <QSqlQuery>
 #include <cmath>
+#include <functional>
 
 #include "FormatRegistry.h"
 #include "data/Database.h"
@@ -56,58 +57,60 @@ QString nameAndModel(const QSqlRecord& r) {
     return name.toString() + QStringLiteral(" / ") + model.toString();
 }
 
+// What one cell of a line row shows, computed from the line.
+using CellValue = std::function<QString(const QSqlRecord&)>;
+
+CellValue textOf(const char* column) {
+    return [c = QString::fromUtf8(column)](const QSqlRecord& r) { return plain(r, c); };
+}
+
+CellValue numberOf(const char* column, QString (*form)(double)) {
+    return [c = QString::fromUtf8(column), form](const QSqlRecord& r) {
+        return numberCell(r, c, form);
+    };
+}
+
+// Writes the first `maxRows` lines into the cells prefix1, prefix2, …; further lines are dropped.
+void fillRows(FixedGridFill& f, const FixedGridInput& in, int maxRows,
+              const QList<std::pair<const char*, CellValue>>& cells) {
+    const int rows = int(std::min<qsizetype>(in.lines.size(), maxRows));
+    for (int k = 1; k <= rows; ++k)
+        for (const auto& [prefix, value] : cells)
+            f.texts.insert(cell(QString::fromUtf8(prefix), k), value(in.lines[k - 1]));
+}
+
 void fillKeldorRows(FixedGridFill& f, const FixedGridInput& in) {
     const bool desk = in.source == NoteSource::Desk;
-    const int rows = std::min<qsizetype>(in.lines.size(), 6);
-    for (int k = 1; k <= rows; ++k) {
-        const QSqlRecord& r = in.lines[k - 1];
-        f.texts.insert(cell(QStringLiteral("d"), k), plain(r, QStringLiteral("商品编号")));
-        f.texts.insert(cell(QStringLiteral("p"), k),
-                       desk ? nameAndModel(r) : plain(r, QStringLiteral("名称")));
-        f.texts.insert(cell(QStringLiteral("g"), k),
-                       plain(r, desk ? QStringLiteral("备注") : QStringLiteral("规格型号")));
-        f.texts.insert(cell(QStringLiteral("w"), k), plain(r, QStringLiteral("单位")));
-        f.texts.insert(cell(QStringLiteral("s"), k),
-                       numberCell(r, QStringLiteral("数量"), FixedGridFormats::quantity));
-        f.texts.insert(cell(QStringLiteral("j"), k),
-                       numberCell(r, QStringLiteral("售价"), FixedGridFormats::money));
-        f.texts.insert(cell(QStringLiteral("je"), k),
-                       numberCell(r, QStringLiteral("金额"), FixedGridFormats::digitString));
-    }
+    fillRows(f, in, 6,
+             {{"d", textOf("商品编号")},
+              {"p", desk ? CellValue(nameAndModel) : textOf("名称")},
+              {"g", textOf(desk ? "备注" : "规格型号")},
+              {"w", textOf("单位")},
+              {"s", numberOf("数量", FixedGridFormats::quantity)},
+              {"j", numberOf("售价", FixedGridFormats::money)},
+              {"je", numberOf("金额", FixedGridFormats::digitString)}});
 }
 
 void fillOstrinRows(FixedGridFill& f, const FixedGridInput& in) {
-    const int rows = std::min<qsizetype>(in.lines.size(), 4);
-    for (int k = 1; k <= rows; ++k) {
-        const QSqlRecord& r = in.lines[k - 1];
-        f.texts.insert(cell(QStringLiteral("js"), k), plain(r, QStringLiteral("散数")));
-        f.texts.insert(cell(QStringLiteral("p"), k), plain(r, QStringLiteral("名称")));
-        f.texts.insert(cell(QStringLiteral("g"), k), plain(r, QStringLiteral("规格型号")));
-        f.texts.insert(cell(QStringLiteral("w"), k), plain(r, QStringLiteral("单位")));
-        f.texts.insert(cell(QStringLiteral("s"), k),
-                       numberCell(r, QStringLiteral("数量"), FixedGridFormats::quantity));
-        f.texts.insert(cell(QStringLiteral("j"), k),
-                       numberCell(r, QStringLiteral("售价"), FixedGridFormats::money));
-        f.texts.insert(cell(QStringLiteral("je"), k),
-                       numberCell(r, QStringLiteral("金额"), FixedGridFormats::money));
-    }
+    fillRows(f, in, 4,
+             {{"js", textOf("散数")},
+              {"p", textOf("名称")},
+              {"g", textOf("规格型号")},
+              {"w", textOf("单位")},
+              {"s", numberOf("数量", FixedGridFormats::quantity)},
+              {"j", numberOf("售价", FixedGridFormats::money)},
+              {"je", numberOf("金额", FixedGridFormats::money)}});
 }
 
 void fillVarnelRows(FixedGridFill& f, const FixedGridInput& in) {
-    const int rows = std::min<qsizetype>(in.lines.size(), 6);
-    for (int k = 1; k <= rows; ++k) {
-        const QSqlRecord& r = in.lines[k - 1];
-        f.texts.insert(cell(QStringLiteral("d"), k), plain(r, QStringLiteral("采购单号")));
-        f.texts.insert(cell(QStringLiteral("p"), k), plain(r, QStringLiteral("名称")));
-        f.texts.insert(cell(QStringLiteral("g"), k), plain(r, QStringLiteral("规格型号")));
-        f.texts.insert(cell(QStringLiteral("w"), k), plain(r, QStringLiteral("单位")));
-        f.texts.insert(cell(QStringLiteral("s"), k),
-                       numberCell(r, QStringLiteral("数量"), FixedGridFormats::quantity));
-        f.texts.insert(cell(QStringLiteral("j"), k),
-                       numberCell(r, QStringLiteral("售价"), FixedGridFormats::money));
-        f.texts.insert(cell(QStringLiteral("je"), k),
-                       numberCell(r, QStringLiteral("金额"), FixedGridFormats::digitString));
-    }
+    fillRows(f, in, 6,
+             {{"d", textOf("采购单号")},
+              {"p", textOf("名称")},
+              {"g", textOf("规格型号")},
+              {"w", textOf("单位")},
+              {"s", numberOf("数量", FixedGridFormats::quantity)},
+              {"j", numberOf("售价", FixedGridFormats::money)},
+              {"je", numberOf("金额", FixedGridFormats::digitString)}});
 }
 
 // A header value written only when the stored column is not NULL.
