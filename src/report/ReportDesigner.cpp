@@ -390,16 +390,16 @@ QByteArray ReportDesigner::xml() const {
 }
 
 bool ReportDesigner::save(QString* error) {
-    const QByteArray data = xml();
+    const QByteArray bytes = xml();
     if (!m_path.isEmpty()) {
         QSaveFile f(m_path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
             if (error)
                 *error = QStringLiteral("无法保存报表模板 %1: %2").arg(m_path, f.errorString());
             return false;
         }
     }
-    emit saved(data);
+    emit saved(bytes);
     return true;
 }
 

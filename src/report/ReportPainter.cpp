@@ -63,16 +63,15 @@ void ReportPainter::paintPage(QPainter& p, const PreparedPage& page, double k, T
             case ObjectKind::Picture: {
                 if (o.background.isValid()) p.fillRect(r, o.background);
                 if (!o.picture.isNull()) {
-                    QRectF target = r;
+                    QRectF box = r;
                     if (o.keepAspect) {
                         const QSizeF s =
                             QSizeF(o.picture.size()).scaled(r.size(), Qt::KeepAspectRatio);
-                        target =
-                            QRectF(r.x() + (r.width() - s.width()) / 2,
-                                   r.y() + (r.height() - s.height()) / 2, s.width(), s.height());
+                        box = QRectF(r.x() + (r.width() - s.width()) / 2,
+                                     r.y() + (r.height() - s.height()) / 2, s.width(), s.height());
                     }
                     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-                    p.drawImage(target, o.picture);
+                    p.drawImage(box, o.picture);
                 }
                 paintFrame(p, o, r, k);
                 break;
