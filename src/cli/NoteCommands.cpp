@@ -4,6 +4,7 @@
 #include <QSqlRecord>
 
 #include "CliContext.h"
+#include "core/Money.h"
 #include "data/NumberGenerator.h"
 #include "data/Settings.h"
 #include "desk/IssueService.h"
@@ -177,7 +178,7 @@ int runIssue(CliContext& ctx, QStringList& args) {
 
 QString textOf(const QVariant& v) {
     if (v.isNull()) return {};
-    if (v.typeId() == QMetaType::Double) return WorkingList::shortText(v.toDouble());
+    if (v.typeId() == QMetaType::Double) return Money::shortText(v.toDouble());
     return v.toString();
 }
 

@@ -1,7 +1,5 @@
 #include "SpreadsheetImport.h"
 
-#include <QLocale>
-
 #include "Database.h"
 
 namespace dd {
@@ -38,18 +36,6 @@ void ImportRow::refuse(const QString& column, const QString& why) const {
 
 QString ImportRow::text(const QString& column) const {
     return m_table.rows.at(m_index).value(columnOf(column)).trimmed();
-}
-
-QVariant ImportRow::number(const QString& column) const {
-    QString t = text(column);
-    if (t.isEmpty()) return QVariant(QMetaType(QMetaType::Double));
-    t.remove(u',');
-    t.remove(u'，');
-    if (t.endsWith(u'%')) t.chop(1);
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok) throw RowFault{sheetRow(), column, QStringLiteral("“%1”不是数字").arg(text(column))};
-    return v;
 }
 
 Outcome<int> SpreadsheetImport::run(Database& db, const QString& path, const QStringList& columns,

@@ -18,9 +18,7 @@ public:
     ImportRow(const SpreadsheetTable& table, int index) : m_table(table), m_index(index) {}
     // The cell as text (an empty cell gives ""); surrounding blanks removed.
     QString text(const QString& column) const;
-    // The cell as a number; an empty cell gives a null QVariant. Text that is not a number fails
-    // the import naming this row and column.
-    QVariant number(const QString& column) const;
+    // (A number cell is read through Money::importCell, the one number rule of the program.)
     // Fails the import at this row and column with the reason given.
     [[noreturn]] void refuse(const QString& column, const QString& why) const;
     int sheetRow() const { return m_table.rowNumbers.value(m_index, m_index + 2); }

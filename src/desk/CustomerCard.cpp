@@ -1,7 +1,7 @@
 #include "CustomerCard.h"
 
+#include "core/Money.h"
 #include "data/Database.h"
-#include "desk/WorkingList.h"
 
 namespace dd {
 
@@ -27,9 +27,9 @@ Result CustomerCard::write(qint64 psid, const QString& column, const QVariant& v
     if (column == QStringLiteral("是否打印单价")) {
         stored = value.toBool();
     } else if (column == QStringLiteral("已收金额") || column == QStringLiteral("欠款金额")) {
-        auto number = WorkingList::parseNumber(value.toString());
-        if (!number) return WorkingList::notANumber(value.toString());
-        stored = number->has_value() ? QVariant(**number) : QVariant();
+        const TypedNumber number = Money::parse(value);
+        if (!number.valid) return Money::notANumber(value.toString());
+        stored = number.value ? QVariant(Money::round2(*number.value)) : QVariant();
     } else {
         stored = value.toString();
     }

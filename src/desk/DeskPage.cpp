@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "core/Money.h"
 #include "data/DbError.h"
 #include "data/NumberGenerator.h"
 #include "data/Settings.h"
@@ -464,7 +465,7 @@ void DeskPage::fillCard(const QSqlRecord& row) {
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
             const bool money =
                 column == QStringLiteral("已收金额") || column == QStringLiteral("欠款金额");
-            e->setText(money && !v.isNull() ? WorkingList::shortText(v.toDouble()) : v.toString());
+            e->setText(money && !v.isNull() ? Money::shortText(v.toDouble()) : v.toString());
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
             c->setCurrentText(v.toString());
         } else if (auto* b = qobject_cast<QCheckBox*>(w)) {
@@ -578,7 +579,7 @@ void DeskPage::updateOwed() {
     // A text that is not a number leaves the owed amount as it was; the message shows when the
     // field is left.
     if (!owed) return;
-    const QString text = WorkingList::shortText(*owed);
+    const QString text = Money::shortText(*owed);
     m_owed->setText(text);
     if (m_psid > 0 && m_loaded.value(QStringLiteral("欠款金额")) != text) {
         try {
@@ -723,7 +724,7 @@ bool DeskPage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut && !column.isEmpty()) {
         writeField(column);
         if (column == QStringLiteral("已收金额") && !WorkingList::owed(m_total, m_paid->text()))
-            MessageBoxes::show(this, WorkingList::notANumber(m_paid->text()));
+            MessageBoxes::show(this, Money::notANumber(m_paid->text()));
         return false;
     }
     if (event->type() == QEvent::KeyPress) {

@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 
 #include "WorkingList.h"
+#include "core/Money.h"
 #include "data/Database.h"
 #include "data/NumberGenerator.h"
 #include "data/Settings.h"
@@ -19,12 +20,9 @@ const QString kLineColumns = QStringLiteral(
     "id, 商品编号, 名称, 规格型号, 产地, 单位, 数量, 售价, 折扣, 金额, 备注, 散数, 散数单价, "
     "税率, 含税单价, 税额, 单位数量, 散数单位, 采购单号, 客户名称, 类别, 其它1, 其它2, 其它3");
 
-QVariant bindable(const std::optional<double>& v) {
-    return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double));
-}
-
-Refusal notANumber(const QString& field, const QString& text) {
-    return Refusal::warning(QStringLiteral("%1\"%2\"不是有效的数值!").arg(field, text));
+// A typed amount as stored: at its two places, or a NULL number.
+QVariant money(const TypedNumber& n) {
+    return n.value ? QVariant(Money::round2(*n.value)) : QVariant(QMetaType(QMetaType::Double));
 }
 
 }  // namespace
@@ -44,7 +42,7 @@ double IssueService::stockQuantity(IssuePath path, const QSqlRecord& line) {
     const QVariant perUnit = line.value(QStringLiteral("单位数量"));
     // A unit count of 0 has no whole-unit meaning; the loose pieces then take no stock.
     if (loose.isNull() || perUnit.isNull() || perUnit.toDouble() == 0) return quantity;
-    return quantity + WorkingList::round2(loose.toDouble() / perUnit.toDouble());
+    return quantity + Money::round2(loose.toDouble() / perUnit.toDouble());
 }
 
 namespace {
@@ -111,10 +109,10 @@ NoteView IssueService::printView(const NoteData& note) {
 
 Outcome<IssuedNote> IssueService::issue(const IssueRequest& r) {
     // Everything that can be refused is checked before the first write.
-    const auto paid = WorkingList::parseNumber(r.paidText);
-    if (!paid) return notANumber(QStringLiteral("本单已收款"), r.paidText);
-    const auto owed = WorkingList::parseNumber(r.owedText);
-    if (!owed) return notANumber(QStringLiteral("未收款"), r.owedText);
+    const TypedNumber paid = Money::parse(r.paidText);
+    if (!paid.valid) return Money::notANumber(r.paidText, QStringLiteral("本单已收款"));
+    const TypedNumber owed = Money::parse(r.owedText);
+    if (!owed.valid) return Money::notANumber(r.owedText, QStringLiteral("未收款"));
     if (r.customer.isEmpty()) return Refusal::warning(QStringLiteral("请先选择客户!"));
     const bool printing = r.path != IssuePath::Later;
     if (printing && !r.print)
@@ -224,8 +222,8 @@ Outcome<IssuedNote> IssueService::issue(const IssueRequest& r) {
             m_clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         add(QStringLiteral("总金额"), note.total);
         add(QStringLiteral("大写金额"), note.capitalsText);
-        add(QStringLiteral("已收金额"), bindable(*paid));
-        add(QStringLiteral("欠款金额"), bindable(*owed));
+        add(QStringLiteral("已收金额"), money(paid));
+        add(QStringLiteral("欠款金额"), money(owed));
         add(QStringLiteral("状态"), result.status);
         QStringList placeholders;
         for (const auto& v : values)

@@ -2,6 +2,7 @@
 
 #include <QSqlRecord>
 
+#include "core/Money.h"
 #include "data/Database.h"
 #include "desk/WorkingList.h"
 
@@ -95,7 +96,7 @@ Outcome<QuickEntryResult> QuickEntry::enter(const QString& text, const QString& 
             const auto count = match->unitCount.isNull() ? 0.0 : match->unitCount.toDouble();
             // A zero unit count has no loose price (it would divide by zero).
             if (!match->unitCount.isNull() && count != 0)
-                loosePrice = WorkingList::round2(match->price.toDouble() / count);
+                loosePrice = Money::round2(match->price.toDouble() / count);
             p << std::pair{QStringLiteral("name"), QVariant(match->name)}
               << std::pair{QStringLiteral("model"), QVariant(match->model)}
               << std::pair{QStringLiteral("unit"), QVariant(match->unit)}

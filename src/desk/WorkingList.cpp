@@ -1,9 +1,8 @@
 #include "WorkingList.h"
 
 #include <QSqlRecord>
-#include <cfenv>
-#include <cmath>
 
+#include "core/Money.h"
 #include "data/Capitals.h"
 #include "data/Database.h"
 
@@ -12,15 +11,8 @@ namespace dd {
 namespace {
 
 std::optional<double> number(const QVariant& v) {
-    if (v.isNull() || !v.isValid()) return std::nullopt;
-    if (v.typeId() == QMetaType::QString) {
-        const QString t = v.toString().trimmed();
-        if (t.isEmpty()) return std::nullopt;
-        bool ok = false;
-        const double d = t.toDouble(&ok);
-        return ok ? std::optional<double>(d) : std::nullopt;
-    }
-    return v.toDouble();
+    const TypedNumber n = Money::parse(v);
+    return n.valid ? n.value : std::nullopt;
 }
 
 QVariant bindable(const std::optional<double>& v) {
@@ -38,34 +30,12 @@ QString WorkingList::listSql() {
     return QStringLiteral("SELECT * FROM cust_sp WHERE 客户名称 = :kh ORDER BY id");
 }
 
-double WorkingList::roundHalfEven(double value, int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    const int saved = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double r = std::nearbyint(value * scale) / scale;
-    std::fesetround(saved);
-    return r == 0 ? 0.0 : r;  // no "-0"
-}
-
-std::optional<std::optional<double>> WorkingList::parseNumber(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return std::optional<double>();
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (!ok || !std::isfinite(d)) return std::nullopt;
-    return std::optional<double>(d);
-}
-
-Refusal WorkingList::notANumber(const QString& text) {
-    return Refusal::error(QStringLiteral("'%1' 不是有效的数值").arg(text));
-}
-
 Outcome<LineAmounts> WorkingList::compute(const LineValues& l) {
     double factor = 1;
     if (!l.category.trimmed().isEmpty()) {
-        auto f = parseNumber(l.category);
-        if (!f) return notANumber(l.category);
-        factor = **f;
+        const TypedNumber f = Money::parse(l.category);
+        if (!f.valid) return Money::notANumber(l.category);
+        factor = *f.value;
     }
     const double q = l.quantity.value_or(0), p = l.price.value_or(0);
     const double loose = l.loose.value_or(0), loosePrice = l.loosePrice.value_or(0);
@@ -76,9 +46,9 @@ Outcome<LineAmounts> WorkingList::compute(const LineValues& l) {
         base = factor * q * p + loosePrice * loose;
     LineAmounts a;
     a.tax = l.tax;
-    if (l.taxRate) a.tax = round2(base * *l.taxRate / 100);
+    if (l.taxRate) a.tax = Money::round2(base * *l.taxRate / 100);
     const double rate = l.taxRate.value_or(0);
-    a.amount = a.tax ? round2(base + base * rate / 100) : round2(base);
+    a.amount = a.tax ? Money::round2(base + base * rate / 100) : Money::round2(base);
     return a;
 }
 
@@ -140,10 +110,9 @@ std::optional<Refusal> WorkingList::setValue(qint64 id, const QString& column,
     QVariant stored;
     std::optional<double> asNumber;
     if (isNumberColumn(column)) {
-        const QString text = value.toString();
-        auto parsed = parseNumber(text);
-        if (!parsed) return notANumber(text);
-        asNumber = *parsed;
+        const TypedNumber parsed = Money::parse(value);
+        if (!parsed.valid) return Money::notANumber(value.toString());
+        asNumber = parsed.value;
         stored = bindable(asNumber);
     } else {
         stored = value.toString();
@@ -167,7 +136,7 @@ std::optional<Refusal> WorkingList::setValue(qint64 id, const QString& column,
             if (inclusive && rate) {
                 const double net = *inclusive / (1 + *rate / 100);
                 m_db.exec(QStringLiteral("UPDATE cust_sp SET 售价 = :p WHERE id = :id"),
-                          {{QStringLiteral("p"), taxRate ? round2(net) : round4(net)},
+                          {{QStringLiteral("p"), taxRate ? Money::round2(net) : Money::round4(net)},
                            {QStringLiteral("id"), id}});
             }
             if (taxRate && !rate)
@@ -197,11 +166,12 @@ int WorkingList::deleteAll(const QString& customer) {
 }
 
 double WorkingList::total(const QString& customer) {
-    return m_db
-        .scalar(QStringLiteral("SELECT COALESCE(SUM(COALESCE(金额, 0)), 0) FROM cust_sp "
-                               "WHERE 客户名称 = :kh"),
-                {{QStringLiteral("kh"), customer}})
-        .toDouble();
+    // The engine sums binary doubles; the total is money at its two places.
+    return Money::round2(
+        m_db.scalar(QStringLiteral("SELECT COALESCE(SUM(COALESCE(金额, 0)), 0) FROM cust_sp "
+                                   "WHERE 客户名称 = :kh"),
+                    {{QStringLiteral("kh"), customer}})
+            .toDouble());
 }
 
 QString WorkingList::capitalsText(double total) {
@@ -209,15 +179,10 @@ QString WorkingList::capitalsText(double total) {
 }
 
 Outcome<double> WorkingList::owed(double total, const QString& paidText) {
-    if (paidText.trimmed().isEmpty()) return total;
-    auto paid = parseNumber(paidText);
-    if (!paid) return notANumber(paidText);
-    return total - **paid;
-}
-
-QString WorkingList::shortText(double value) {
-    // 15 significant digits hide the binary noise of sums (0.1 + 0.2) as the general format does.
-    return QString::number(value, 'g', 15);
+    const TypedNumber paid = Money::parse(paidText);
+    if (!paid.valid) return Money::notANumber(paidText);
+    if (!paid.value) return total;
+    return Money::round2(total - *paid.value);
 }
 
 }  // namespace dd

@@ -32,15 +32,6 @@ public:
     // The list as the grid shows it; bind :kh (the customer name).
     static QString listSql();
 
-    // Money rounding: value × 10^decimals rounded half to even, divided back.
-    static double roundHalfEven(double value, int decimals);
-    static double round2(double v) { return roundHalfEven(v, 2); }
-    static double round4(double v) { return roundHalfEven(v, 4); }
-
-    // A typed number: nullopt when the text is not a number; an empty optional for empty text.
-    static std::optional<std::optional<double>> parseNumber(const QString& text);
-    static Refusal notANumber(const QString& text);
-
     // The line rule: base B = F×Q×P(×D/100) + LP×L(×D/100); 税额 = round2(B×R/100) when R has a
     // value; 金额 = round2(B + B×R/100) when 税额 has a value, else round2(B). An empty 类别 is the
     // factor 1; a 类别 that is not a number is refused (the line keeps its amounts).
@@ -67,15 +58,13 @@ public:
     // "全部删除".
     int deleteAll(const QString& customer);
 
-    // S: the sum of 金额 over the customer's list.
+    // S: the sum of 金额 over the customer's list, at two places.
     double total(const QString& customer);
     // "人民币" followed by the capitals of the total.
     static QString capitalsText(double total);
     // "未收款": the total less "本单已收款" (the total when that is empty); refused when it is not
     // a number.
     static Outcome<double> owed(double total, const QString& paidText);
-    // The shortest general decimal form of a number, as the "未收款" field shows it.
-    static QString shortText(double value);
 
 private:
     void writeAmounts(qint64 id, const LineAmounts& a);

@@ -3,9 +3,9 @@
 #include <QFile>
 #include <QImage>
 #include <QSqlRecord>
-#include <cmath>
 
 #include "admin/Rights.h"
+#include "core/Money.h"
 #include "data/Database.h"
 #include "data/Settings.h"
 
@@ -110,19 +110,11 @@ Outcome<QVariant> Products::convert(const QString& column, const QVariant& value
         if (value.isNull()) return QVariant(QMetaType(QMetaType::QString));
         return QVariant(value.toString());
     }
-    if (value.isNull()) return nullNumber();
-    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int ||
-        value.typeId() == QMetaType::LongLong)
-        return QVariant(value.toDouble());
-    QString t = value.toString().trimmed();
-    if (t.isEmpty()) return nullNumber();
-    t.remove(u',');
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok)
+    const TypedNumber n = Money::parse(value);
+    if (!n.valid)
         return Refusal::warning(
             QStringLiteral("“%1”必须是数字，“%2”不是数字!").arg(column, value.toString()));
-    return QVariant(v);
+    return n.bindable();
 }
 
 Result Products::save(const QList<Change>& changes) {
@@ -252,16 +244,11 @@ Result Products::updatePrice(PriceList list, const QString& key, const QString& 
         return Refusal::warning(QStringLiteral("不能修改这一列!"));
     QVariant v = value;
     if (column.endsWith(QStringLiteral("价格"))) {
-        QString t = value.toString().trimmed();
-        if (t.isEmpty()) {
-            v = nullNumber();
-        } else {
-            bool ok = false;
-            v = t.toDouble(&ok);
-            if (!ok)
-                return Refusal::warning(
-                    QStringLiteral("“%1”必须是数字，“%2”不是数字!").arg(column, t));
-        }
+        const TypedNumber n = Money::parse(value);
+        if (!n.valid)
+            return Refusal::warning(QStringLiteral("“%1”必须是数字，“%2”不是数字!")
+                                        .arg(column, value.toString().trimmed()));
+        v = n.bindable();
     }
     m_db.exec(
         QStringLiteral("UPDATE %1 SET %2 = :v WHERE %3").arg(tableOf(list), column, keyWhere()),
@@ -289,18 +276,11 @@ bool Products::isOnDeliveryList(const QString& customer, const QString& productC
         .isValid();
 }
 
-double Products::roundMoney(double value) {
-    // Cents as an exact decimal first, so 2.675 (stored as 2.67499…) is not pushed across a half.
-    const double cents = std::round(value * 100.0 * 1e6) / 1e6;
-    return std::nearbyint(cents) / 100.0;  // default rounding mode: halves to even
-}
-
 std::optional<double> Products::looseUnitPrice(const QVariant& price,
                                                const QVariant& unitQuantity) {
-    if (unitQuantity.isNull() || unitQuantity.toString().trimmed().isEmpty()) return std::nullopt;
-    const double q = unitQuantity.toDouble();
-    if (q == 0.0) return std::nullopt;
-    return roundMoney(price.toDouble() / q);
+    const TypedNumber q = Money::parse(unitQuantity);
+    if (!q.value || *q.value == 0.0) return std::nullopt;
+    return Money::round2(Money::parse(price).value.value_or(0) / *q.value);
 }
 
 Outcome<qint64> Products::pickForDelivery(const QString& customer, qint64 psid,

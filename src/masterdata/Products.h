@@ -78,8 +78,6 @@ public:
     // Purchase pick: the values a purchase line takes from the product.
     QVariantMap purchaseLine(const QString& productKey);
 
-    // Money rounding: value × 100 rounded half to even, ÷ 100.
-    static double roundMoney(double value);
     // 售价 / 单位数量 rounded as money; nothing when the quantity is empty or zero.
     static std::optional<double> looseUnitPrice(const QVariant& price,
                                                 const QVariant& unitQuantity);

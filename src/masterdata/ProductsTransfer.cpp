@@ -2,6 +2,7 @@
 
 #include <QSqlRecord>
 
+#include "core/Money.h"
 #include "data/Database.h"
 #include "data/SpreadsheetWriter.h"
 #include "masterdata/Products.h"
@@ -70,8 +71,9 @@ Outcome<int> ProductsTransfer::importFile(const QString& path,
             Params params;
             for (const ProductColumn& pc : kProductColumns) {
                 const QString sheet = QString::fromUtf8(pc.sheet);
-                params.push_back({QStringLiteral("v%1").arg(params.size()),
-                                  pc.number ? row.number(sheet) : QVariant(row.text(sheet))});
+                params.push_back(
+                    {QStringLiteral("v%1").arg(params.size()),
+                     pc.number ? Money::importCell(row, sheet) : QVariant(row.text(sheet))});
             }
             const QString code = params.first().second.toString();
             if (m_db.scalar(QStringLiteral("SELECT 1 FROM sp WHERE 商品编号 = :bh LIMIT 1"),

@@ -20,6 +20,7 @@
 #include "NoteEditor.h"
 #include "RecordSearch.h"
 #include "StatusWorkflow.h"
+#include "core/Money.h"
 #include "data/NumberGenerator.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBoxes.h"
@@ -62,7 +63,7 @@ const QList<HeaderBox> kBoxes = {
 
 QString displayText(const QVariant& v) {
     if (v.isNull()) return {};
-    if (v.typeId() == QMetaType::Double) return NoteEditor::shortNumber(v.toDouble());
+    if (v.typeId() == QMetaType::Double) return Money::shortText(v.toDouble());
     if (v.typeId() == QMetaType::QDate) return RecordSearch::dateBoxText(v.toDate());
     return v.toString();
 }
@@ -270,7 +271,7 @@ void NoteEditDialog::pickDate(const QDate& day) {
 void NoteEditDialog::updateOwed() {
     const auto owed = NoteEditor::owedFor(m_lines->columnSum(QStringLiteral("金额")),
                                           text(QStringLiteral("已收金额")));
-    if (owed) setText(QStringLiteral("欠款金额"), NoteEditor::shortNumber(*owed));
+    if (owed) setText(QStringLiteral("欠款金额"), Money::shortText(*owed));
 }
 
 void NoteEditDialog::save() {

@@ -1,9 +1,9 @@
 #include "NoteEditor.h"
 
 #include <QSqlQuery>
-#include <cmath>
 
 #include "StatusWorkflow.h"
+#include "core/Money.h"
 #include "data/Capitals.h"
 #include "data/Database.h"
 #include "data/NumberGenerator.h"
@@ -30,20 +30,15 @@ const char* const kCopiedLine =
     "散数, 散数单价, 其它1, 其它2, 其它3, 税率, 含税单价, 税额, 单位数量, 散数单位, 采购单号";
 
 std::optional<double> number(const QVariant& v) {
-    if (v.isNull()) return std::nullopt;
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return d;
+    const TypedNumber n = Money::parse(v);
+    return n.valid ? n.value : std::nullopt;
 }
 
 // A typed value for a numeric column: empty is NULL; text that is no number is refused.
 std::optional<QVariant> numericValue(const QVariant& v) {
-    if (v.isNull() || v.toString().trimmed().isEmpty())
-        return QVariant(QMetaType(QMetaType::Double));
-    const auto d = number(v);
-    if (!d) return std::nullopt;
-    return QVariant(*d);
+    const TypedNumber n = Money::parse(v);
+    if (!n.valid) return std::nullopt;
+    return n.bindable();
 }
 
 QVariant textValue(const QVariant& v) {
@@ -86,32 +81,15 @@ std::optional<double> NoteEditor::lineAmount(const QVariant& model, const QVaria
     return d ? *f * q * p * *d / 100 : *f * q * p;
 }
 
-double NoteEditor::roundTotal(double sum) {
-    // Half to even at the cent; the tolerance keeps 1.005 (stored as 1.00499…) a half.
-    const double scaled = sum * 100;
-    const double floor = std::floor(scaled);
-    const double frac = scaled - floor;
-    double cents;
-    if (std::abs(frac - 0.5) < 1e-9)
-        cents = std::fmod(floor, 2) == 0 ? floor : floor + 1;
-    else
-        cents = std::round(scaled);
-    return cents / 100;
-}
-
 QString NoteEditor::capitalsOf(double sum) {
-    return QStringLiteral("人民币") + Capitals::text(std::round(sum * 10000) / 10000);
+    return QStringLiteral("人民币") + Capitals::text(Money::round2(sum));
 }
 
 std::optional<double> NoteEditor::owedFor(double linesSum, const QString& paidText) {
-    if (paidText.trimmed().isEmpty()) return linesSum;
-    const auto paid = number(paidText);
-    if (!paid) return std::nullopt;
-    return linesSum - *paid;
-}
-
-QString NoteEditor::shortNumber(double v) {
-    return QString::number(v, 'g', 15);
+    const TypedNumber paid = Money::parse(paidText);
+    if (!paid.valid) return std::nullopt;
+    if (!paid.value) return Money::round2(linesSum);
+    return Money::round2(linesSum - *paid.value);
 }
 
 std::optional<QSqlRecord> NoteEditor::header(const QString& number) const {
@@ -181,7 +159,7 @@ Outcome<QString> NoteEditor::setLineValue(const QString& number, qint64 sid, con
         q.finish();
         if (amount) {
             m_db.exec(QStringLiteral("UPDATE shdsp SET 金额 = :je WHERE sid = :sid"),
-                      {{QStringLiteral("je"), *amount}, key[0]});
+                      {{QStringLiteral("je"), Money::round2(*amount)}, key[0]});
             amountChanged = true;
         } else {
             warning = QStringLiteral("规格型号\"%1\"不是有效的数字, 金额没有重新计算!").arg(model);
@@ -190,7 +168,7 @@ Outcome<QString> NoteEditor::setLineValue(const QString& number, qint64 sid, con
     if (updateTotal && amountChanged) {
         const double sum = linesSum(number);
         m_db.exec(QStringLiteral("UPDATE shd SET 总金额 = :z, 大写金额 = :dx WHERE 送货单号 = :dh"),
-                  {{QStringLiteral("z"), roundTotal(sum)},
+                  {{QStringLiteral("z"), Money::round2(sum)},
                    {QStringLiteral("dx"), capitalsOf(sum)},
                    key[1]});
     }
@@ -228,11 +206,11 @@ Outcome<QString> NoteEditor::save(const QString& number, const QMap<QString, QVa
         } else if (field == QStringLiteral("是否收款")) {
             v = it.value().toBool();
         } else if (kNumericHeaderFields.contains(field)) {
-            const auto n = numericValue(it.value());
-            if (!n)
+            const TypedNumber n = Money::parse(it.value());
+            if (!n.valid)
                 return Refusal::warning(
                     QStringLiteral("\"%1\"不是有效的数字!").arg(it.value().toString()));
-            v = *n;
+            v = n.value ? QVariant(Money::round2(*n.value)) : n.bindable();
         } else {
             v = textValue(it.value());
         }
@@ -260,7 +238,7 @@ Outcome<QString> NoteEditor::save(const QString& number, const QMap<QString, QVa
     }
     const double sum = linesSum(number);
     sets << QStringLiteral("总金额 = :zje") << QStringLiteral("大写金额 = :dxje");
-    params.append({QStringLiteral("zje"), roundTotal(sum)});
+    params.append({QStringLiteral("zje"), Money::round2(sum)});
     params.append({QStringLiteral("dxje"), capitalsOf(sum)});
     m_db.exec(QStringLiteral("UPDATE shd SET %1 WHERE 送货单号 = :old")
                   .arg(sets.join(QStringLiteral(", "))),

@@ -44,17 +44,13 @@ public:
     static QStringList lineFields();
 
     // 金额 of a line: 规格型号 × 数量 × 售价 (× 折扣 / 100 when 折扣 has a value); nothing when
-    // 规格型号 does not read as a number. Not rounded.
+    // 规格型号 does not read as a number. Stored at two places.
     static std::optional<double> lineAmount(const QVariant& model, const QVariant& quantity,
                                             const QVariant& price, const QVariant& discount);
-    // 总金额 from the lines' sum: two decimals, a half going to the even neighbour.
-    static double roundTotal(double sum);
-    // 大写金额: "人民币" and the sum in capitals.
+    // 大写金额: "人民币" and the sum, at its two places, in capitals.
     static QString capitalsOf(double sum);
     // 欠款金额 for a 已收金额 as typed: the lines' sum minus it (the sum when it is empty).
     static std::optional<double> owedFor(double linesSum, const QString& paidText);
-    // A number in its shortest form ("12.5", "3").
-    static QString shortNumber(double v);
 
     std::optional<QSqlRecord> header(const QString& number) const;
     QList<QSqlRecord> lines(const QString& number) const;

@@ -1,11 +1,13 @@
 #include <QtTest>
 
 #include "TempDatabase.h"
+#include "core/Money.h"
 #include "data/Database.h"
 #include "desk/CustomerCard.h"
 #include "desk/CustomerTree.h"
 #include "desk/QuickEntry.h"
 #include "desk/WorkingList.h"
+#include "masterdata/Products.h"
 
 using namespace dd;
 
@@ -54,8 +56,6 @@ class TestDeskServices : public QObject {
 private slots:
     void initTestCase() { DD_REQUIRE_ENGINE(); }
 
-    void roundingIsHalfToEven_data();
-    void roundingIsHalfToEven();
     void lineRule_data();
     void lineRule();
 
@@ -65,6 +65,9 @@ private slots:
     void quickEntryUnknownCodeAndPicker();
     void quickEntryCategoryFactor();
     void quickEntryRefusesWithoutCustomer();
+    void looseUnitPriceIsTheSameOnEveryPath();
+    void amountsRoundDecimalHalvesToEven_data();
+    void amountsRoundDecimalHalvesToEven();
 
     void taxRateAndInclusivePrice();
     void editsRefuseNonNumbers();
@@ -77,24 +80,6 @@ private slots:
     void moveRules();
     void cardWritesFields();
 };
-
-void TestDeskServices::roundingIsHalfToEven_data() {
-    QTest::addColumn<double>("value");
-    QTest::addColumn<int>("decimals");
-    QTest::addColumn<double>("expected");
-    QTest::newRow("half down to even") << 0.125 << 2 << 0.12;
-    QTest::newRow("half up to even") << 0.375 << 2 << 0.38;
-    QTest::newRow("not a half") << 3.3333 << 2 << 3.33;
-    QTest::newRow("negative half") << -0.125 << 2 << -0.12;
-    QTest::newRow("four decimals") << 1.23456 << 4 << 1.2346;
-}
-
-void TestDeskServices::roundingIsHalfToEven() {
-    QFETCH(double, value);
-    QFETCH(int, decimals);
-    QFETCH(double, expected);
-    QCOMPARE(WorkingList::roundHalfEven(value, decimals), expected);
-}
 
 void TestDeskServices::lineRule_data() {
     QTest::addColumn<QString>("category");
@@ -238,6 +223,55 @@ void TestDeskServices::quickEntryRefusesWithoutCustomer() {
     QCOMPARE(t->scalar("SELECT COUNT(*) FROM cust_sp").toInt(), 0);
 }
 
+// 售价 5.45 and 单位数量 10: the quick entry and the catalogue pick give the same loose-piece
+// price, 0.545 rounded as money.
+void TestDeskServices::looseUnitPriceIsTheSameOnEveryPath() {
+    test::TempDatabase t;
+    addProduct(t.db(), "H1", "半价", 5.45, {}, 10.0);
+    const qint64 psid = addCustomer(t.db(), "甲");
+    QVERIFY(QuickEntry(t.db()).enter("H1", "甲", psid).ok());
+    Products catalogue(t.db());
+    QVERIFY(
+        catalogue.pickForDelivery("甲", psid, catalogue.productByCode("H1").value("rk").toString())
+            .ok());
+    const auto l = lines(t.db(), "甲");
+    QCOMPARE(l.size(), 2);
+    QVERIFY(l[0].loosePrice.toDouble() == 0.54);
+    QVERIFY(l[1].loosePrice.toDouble() == 0.54);
+    QVERIFY(*Products::looseUnitPrice(5.45, 10) == 0.54);
+}
+
+// Line amounts whose exact value is a decimal half: 1.015 is stored as 1.01499…, 0.545 as
+// 0.54500…01; both are halves and go to the even cent.
+void TestDeskServices::amountsRoundDecimalHalvesToEven_data() {
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<double>("amount");
+    QTest::newRow("1.015") << "1.015"
+                           << "1" << 1.02;
+    QTest::newRow("0.545") << "0.545"
+                           << "1" << 0.54;
+    QTest::newRow("10.005") << "10.005"
+                            << "1" << 10.0;
+    QTest::newRow("-1.015") << "-1.015"
+                            << "1" << -1.02;
+    QTest::newRow("3 x 0.1") << "3"
+                             << "0.1" << 0.3;
+}
+
+void TestDeskServices::amountsRoundDecimalHalvesToEven() {
+    QFETCH(QString, quantity);
+    QFETCH(QString, price);
+    QFETCH(double, amount);
+    test::TempDatabase t;
+    WorkingList wl(t.db());
+    const qint64 id = wl.addEmptyLine("甲");
+    QVERIFY(!wl.setValue(id, "售价", price));
+    QVERIFY(!wl.setValue(id, "数量", quantity));
+    const double stored = lines(t.db(), "甲")[0].amount.toDouble();
+    QVERIFY2(stored == amount, qPrintable(QString::number(stored, 'g', 17)));
+}
+
 void TestDeskServices::taxRateAndInclusivePrice() {
     test::TempDatabase t;
     addProduct(t.db(), "T1", "税品", 100.0);
@@ -294,10 +328,10 @@ void TestDeskServices::totalsAndOwed() {
     wl.setValue(b, "数量", "1");
     wl.setValue(b, "售价", "0.2");
     const double s = wl.total("乙");
-    QCOMPARE(WorkingList::shortText(s), QStringLiteral("0.3"));
+    QVERIFY(s == 0.3);  // the total at its two places, not 0.30000000000000004
     QCOMPARE(WorkingList::capitalsText(1005), QStringLiteral("人民币壹仟零伍圆整"));
-    QCOMPARE(WorkingList::shortText(*WorkingList::owed(s, "")), QStringLiteral("0.3"));
-    QCOMPARE(WorkingList::shortText(*WorkingList::owed(s, "0.1")), QStringLiteral("0.2"));
+    QCOMPARE(Money::shortText(*WorkingList::owed(s, "")), QStringLiteral("0.3"));
+    QVERIFY(*WorkingList::owed(s, "0.1") == 0.2);
     QVERIFY(!WorkingList::owed(s, "x").ok());
     QCOMPARE(wl.deleteAll("乙"), 2);
     QCOMPARE(wl.total("乙"), 0.0);

@@ -231,6 +231,32 @@ private Q_SLOTS:
                  QStringLiteral("人民币负壹拾圆整"));
     }
 
+    // Money is stored at its two places: the engine's sum of 0.1 and 0.2 is 0.30000000000000004,
+    // the note's total is 0.3 (in the result the command line prints, too).
+    void amountsAreStoredAtTheirScale() {
+        Fixture f;
+        f.addLine(QStringLiteral("A"), 1.0, 0.1);
+        f.addLine(QStringLiteral("B"), 1.0, 0.2);
+        IssueRequest r = f.request(IssuePath::Later);
+        r.paidText = QStringLiteral("0.1");
+        r.owedText = QStringLiteral("0.2");
+        const auto o = f.issue(r);
+        QVERIFY(o.ok());
+        QVERIFY2(o->total == 0.3, qPrintable(QString::number(o->total, 'g', 17)));
+        const QList<std::pair<const char*, double>> stored = {
+            {"总金额", 0.3}, {"已收金额", 0.1}, {"欠款金额", 0.2}};
+        for (const auto& [column, expected] : stored) {
+            const double v =
+                f.db()
+                    .scalar(QStringLiteral("SELECT %1 FROM shd").arg(QString::fromUtf8(column)))
+                    .toDouble();
+            QVERIFY2(v == expected, qPrintable(QString::fromUtf8(column) + QLatin1Char(' ') +
+                                               QString::number(v, 'g', 17)));
+        }
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT 大写金额 FROM shd")).toString(),
+                 QStringLiteral("人民币叁角整"));
+    }
+
     // Every refusal comes before the first write: the database is exactly as before.
     void refusals_data() {
         QTest::addColumn<IssuePath>("path");

@@ -51,6 +51,7 @@ private slots:
     void deletingALineKeepsTheTotalUntilSave();
     void lineRule_data();
     void lineRule();
+    void lineAmountsAreStoredAtTheirScale();
     void recordTabLineChangeWritesTheTotal();
     void saveRefusedUnlessUnprinted();
     void renumberingMovesLinesAndRefusesAnExistingNumber();
@@ -553,6 +554,20 @@ void TestRecords::lineRule() {
     QCOMPARE(column("2026120001", "总金额").toDouble(), 123.0);  // the screen saves it
 }
 
+// A changed line's amount and the note's total are money at two places: 3 × 0.1 is stored as
+// 0.3, not 0.30000000000000004.
+void TestRecords::lineAmountsAreStoredAtTheirScale() {
+    addNote("2026120001", "甲公司", "未打印", QDate(2026, 12, 10), 0.1);
+    const qint64 sid = addLine("2026120001", "A", "a", "1", 1, 0.1, {}, 0.1);
+    NoteEditor editor(db(), kOperator, m_clock);
+    QVERIFY(editor.setLineValue("2026120001", sid, "数量", "3", true).ok());
+    const double amount = editor.lines("2026120001").first().value("金额").toDouble();
+    QVERIFY2(amount == 0.3, qPrintable(QString::number(amount, 'g', 17)));
+    QVERIFY(column("2026120001", "总金额").toDouble() == 0.3);
+    QVERIFY(editor.save("2026120001", {{"已收金额", "0.1"}, {"欠款金额", "0.2"}}).ok());
+    QVERIFY(column("2026120001", "欠款金额").toDouble() == 0.2);
+}
+
 void TestRecords::recordTabLineChangeWritesTheTotal() {
     addNote("2026120001", "甲公司", "未打印", QDate(2026, 12, 10), 0);
     const qint64 a = addLine("2026120001", "A", "a", "1", 1, 0.125, {}, 0.125);
@@ -566,9 +581,6 @@ void TestRecords::recordTabLineChangeWritesTheTotal() {
     db().exec("UPDATE shd SET 状态 = '已签回'");
     const auto r = editor.setLineValue("2026120001", a, "数量", "3", true);
     QCOMPARE(r.refusal().message, QStringLiteral("送货单不是未打印状态，不能再修改!"));
-    QCOMPARE(NoteEditor::roundTotal(0.125), 0.12);
-    QCOMPARE(NoteEditor::roundTotal(0.375), 0.38);
-    QCOMPARE(NoteEditor::roundTotal(2.5151), 2.52);
 }
 
 void TestRecords::saveRefusedUnlessUnprinted() {
@@ -620,8 +632,7 @@ void TestRecords::owedAmount() {
     QCOMPARE(NoteEditor::owedFor(100, "").value(), 100.0);
     QCOMPARE(NoteEditor::owedFor(100, "150").value(), -50.0);
     QVERIFY(!NoteEditor::owedFor(100, "x"));
-    QCOMPARE(NoteEditor::shortNumber(70.0), QStringLiteral("70"));
-    QCOMPARE(NoteEditor::shortNumber(12.5), QStringLiteral("12.5"));
+    QVERIFY(NoteEditor::owedFor(0.3, "0.1").value() == 0.2);  // money, without binary noise
 }
 
 QTEST_GUILESS_MAIN(TestRecords)
