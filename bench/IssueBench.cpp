@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "Bench.h"
-#include "data/NumberGenerator.h"
+#include "core/NumberGenerator.h"
 #include "desk/IssueService.h"
 
 namespace {

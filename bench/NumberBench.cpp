@@ -2,7 +2,7 @@
 #include <QSqlQuery>
 
 #include "Bench.h"
-#include "data/NumberGenerator.h"
+#include "core/NumberGenerator.h"
 
 DD_BENCH(number_generation) {
     dd::Database& db = ctx.db();

@@ -2,7 +2,7 @@
 
 #include "admin/ExitBackup.h"
 #include "admin/Rights.h"
-#include "data/NumberGenerator.h"
+#include "core/NumberGenerator.h"
 #include "data/Settings.h"
 
 namespace dd {

@@ -2,11 +2,11 @@
 #include <QFileInfo>
 
 #include "CliContext.h"
+#include "core/Capitals.h"
+#include "core/NumberGenerator.h"
 #include "data/BuiltinTemplates.h"
-#include "data/Capitals.h"
 #include "data/DataFolder.h"
 #include "data/DemoData.h"
-#include "data/NumberGenerator.h"
 #include "data/Schema.h"
 
 namespace dd::cli {

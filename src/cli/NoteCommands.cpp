@@ -5,7 +5,7 @@
 
 #include "CliContext.h"
 #include "core/Money.h"
-#include "data/NumberGenerator.h"
+#include "core/NumberGenerator.h"
 #include "data/Settings.h"
 #include "desk/IssueService.h"
 #include "desk/QuickEntry.h"

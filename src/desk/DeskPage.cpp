@@ -20,8 +20,8 @@
 #include <QVBoxLayout>
 
 #include "core/Money.h"
+#include "core/NumberGenerator.h"
 #include "data/DbError.h"
-#include "data/NumberGenerator.h"
 #include "data/Settings.h"
 #include "desk/CustomerCard.h"
 #include "desk/CustomerPanel.h"
@@ -525,9 +525,8 @@ void DeskPage::issueNote(IssuePath path) {
                 !paths->error().isEmpty())
                 refusal.message += QLatin1Char('\n') + paths->error();
             MessageBoxes::show(this, refusal);
-            // A reserved number may have been used up: show the current one.
-            if (path == IssuePath::Preview &&
-                !Settings(m_ctx.db).flag(QStringLiteral("是否生成单号")))
+            // The shown number may have been reserved or taken meanwhile: show the current one.
+            if (!Settings(m_ctx.db).flag(QStringLiteral("是否生成单号")))
                 setNoteNumber(NumberGenerator(m_ctx.db, m_ctx.clock).generateDelivery());
             reloadList();
             return;

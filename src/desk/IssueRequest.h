@@ -68,7 +68,8 @@ struct IssuedNote {
     // What the note-number field shows next: the next generated number, the number just used
     // (hand-typed numbers, print later) or empty (hand-typed numbers, printing paths).
     QString nextNumberField;
-    // The message to show afterwards ("送货单已经保存!" after print later), empty when none.
+    // The message to show afterwards, empty when none: "送货单已经保存!" after print later, and
+    // the new number when the note could not be stored under the one shown.
     QString message;
 };
 

@@ -4,8 +4,9 @@
 
 #include "WorkingList.h"
 #include "core/Money.h"
+#include "core/NoteNumbers.h"
+#include "core/NumberGenerator.h"
 #include "data/Database.h"
-#include "data/NumberGenerator.h"
 #include "data/Settings.h"
 #include "printing/FormatRegistry.h"
 
@@ -55,37 +56,6 @@ QList<QSqlRecord> collectLines(Database& db, const Params& kmc) {
     while (q.next())
         lines.append(q.record());
     return lines;
-}
-
-void lockCounter(Database& db) {
-    db.scalar(QStringLiteral("SELECT 送货单号 FROM djno") + db.dialect().forUpdate());
-}
-
-Result refuseExisting(Database& db, const QString& number) {
-    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM shd WHERE 送货单号 = :n"),
-                  {{QStringLiteral("n"), number}})
-            .toLongLong() > 0)
-        return Refusal::warning(
-            QStringLiteral("送货单号\"%1\"已经存在, 请重新输入送货单号!").arg(number));
-    return done();
-}
-
-// The number a note is stored under, checked against the stored notes. Runs under the counter
-// row's lock.
-Outcome<QString> resolveNumber(Database& db, const Clock& clock, bool handTyped,
-                               const QString& shown) {
-    QString number;
-    if (handTyped) {
-        number = shown.trimmed();
-        if (number.isEmpty()) return Refusal::warning(QStringLiteral("请输入送货单号!"));
-    } else {
-        auto confirmed = NumberGenerator(db, clock).confirmDelivery(shown);
-        if (!confirmed) return confirmed.refusal();
-        number = confirmed.value();
-    }
-    if (number.size() > 50) return Refusal::warning(QStringLiteral("送货单号不能超过50个字符!"));
-    if (const Result r = refuseExisting(db, number); !r) return r.refusal();
-    return number;
 }
 
 }  // namespace
@@ -142,6 +112,7 @@ Outcome<IssuedNote> IssueService::issue(const IssueRequest& r) {
     const QSqlRecord settings = Settings(m_db).row();
     const auto flag = [&](const QString& column) { return settings.value(column).toBool(); };
     const bool handTyped = flag(QStringLiteral("是否生成单号"));
+    NoteNumbers numbers(m_db, m_clock);
     const Params kmc = {{QStringLiteral("kmc"), r.customer}};
 
     IssuedNote result;
@@ -262,30 +233,28 @@ Outcome<IssuedNote> IssueService::issue(const IssueRequest& r) {
         // the counter advanced, in a short transaction of its own. The counter never moves back,
         // so a reserved number is never handed out again; a note that then fails to store
         // leaves a gap in the numbers and nothing else.
-        QString number;
+        ConfirmedNumber confirmed;
         QList<QSqlRecord> lines;
         {
             Transaction tx(m_db);
-            lockCounter(m_db);
+            numbers.lockCounter();
             lines = collectLines(m_db, kmc);
             if (lines.isEmpty()) return Refusal::warning(noQuantityMessage());
-            auto resolved = resolveNumber(m_db, m_clock, handTyped, r.shownNumber);
+            auto resolved = numbers.confirm(r.shownNumber);
             if (!resolved) return resolved.refusal();
-            number = resolved.value();
-            if (!handTyped)
-                result.nextNumberField = NumberGenerator(m_db, m_clock).advanceDelivery();
+            confirmed = resolved.value();
+            if (!handTyped) result.nextNumberField = numbers.advance();
             m_db.faultPoint(QStringLiteral("issue:after-counter"));
             tx.commit();
         }
+        const QString number = confirmed.number;
 
         result.printed = r.print(noteData(number, lines));
 
         Transaction tx(m_db);
-        lockCounter(m_db);
+        numbers.lockCounter();
         // A hand-typed number is not reserved: another workstation may have stored it meanwhile.
-        if (handTyped)
-            if (const Result exists = refuseExisting(m_db, number); !exists)
-                return exists.refusal();
+        if (handTyped && numbers.exists(number)) return NoteNumbers::existsRefusal(number);
         const NoteData note = noteData(number, collectLines(m_db, kmc));
         if (note.lines.isEmpty()) return Refusal::warning(noQuantityMessage());
         store(note);
@@ -295,6 +264,8 @@ Outcome<IssuedNote> IssueService::issue(const IssueRequest& r) {
         result.number = number;
         result.lineCount = int(note.lines.size());
         result.total = note.total;
+        if (confirmed.renumbered)
+            result.message = NoteNumbers::renumberedText(r.shownNumber, number);
         return result;
     }
 
@@ -304,12 +275,12 @@ Outcome<IssuedNote> IssueService::issue(const IssueRequest& r) {
     Transaction tx(m_db);
     // The counter row's lock queues workstations from here to the commit, hand-typed numbers
     // included, so the check for an existing number cannot race.
-    lockCounter(m_db);
+    numbers.lockCounter();
     const QList<QSqlRecord> lines = collectLines(m_db, kmc);
     if (lines.isEmpty()) return Refusal::warning(noQuantityMessage());
-    auto resolved = resolveNumber(m_db, m_clock, handTyped, r.shownNumber);
+    auto resolved = numbers.confirm(r.shownNumber);
     if (!resolved) return resolved.refusal();
-    const NoteData note = noteData(resolved.value(), lines);
+    const NoteData note = noteData(resolved->number, lines);
     result.number = note.number;
     result.lineCount = int(lines.size());
     result.total = note.total;
@@ -324,14 +295,17 @@ Outcome<IssuedNote> IssueService::issue(const IssueRequest& r) {
 
     // The number field for the next note.
     if (!handTyped)
-        result.nextNumberField = NumberGenerator(m_db, m_clock).advanceDelivery();
+        result.nextNumberField = numbers.advance();
     else
         result.nextNumberField = printing ? QString() : note.number;
     m_db.faultPoint(QStringLiteral("issue:after-counter"));
 
     clearList();
     tx.commit();
-    if (r.path == IssuePath::Later) result.message = savedMessage();
+    QStringList message;
+    if (resolved->renumbered) message << NoteNumbers::renumberedText(r.shownNumber, note.number);
+    if (r.path == IssuePath::Later) message << savedMessage();
+    result.message = message.join(QLatin1Char('\n'));
     return result;
 }
 

@@ -2,8 +2,8 @@
 
 #include <QSqlRecord>
 
+#include "core/Capitals.h"
 #include "core/Money.h"
-#include "data/Capitals.h"
 #include "data/Database.h"
 
 namespace dd {

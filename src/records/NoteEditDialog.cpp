@@ -21,7 +21,7 @@
 #include "RecordSearch.h"
 #include "StatusWorkflow.h"
 #include "core/Money.h"
-#include "data/NumberGenerator.h"
+#include "core/NumberGenerator.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBoxes.h"
 

@@ -3,11 +3,10 @@
 #include <QSqlQuery>
 
 #include "StatusWorkflow.h"
+#include "core/Capitals.h"
 #include "core/Money.h"
-#include "data/Capitals.h"
+#include "core/NoteNumbers.h"
 #include "data/Database.h"
-#include "data/NumberGenerator.h"
-#include "data/Settings.h"
 
 namespace dd {
 
@@ -259,28 +258,18 @@ Outcome<QString> NoteEditor::save(const QString& number, const QMap<QString, QVa
 }
 
 Outcome<NoteEditor::Copy> NoteEditor::copy(const QString& source, const QString& typedNumber) {
-    const bool handTyped = Settings(m_db).flag(QStringLiteral("是否生成单号"));
-    NumberGenerator numbers(m_db, m_clock);
+    NoteNumbers numbers(m_db, m_clock);
+    const bool handTyped = numbers.handTyped();
 
     Transaction tx(m_db);
     // The counter row's lock queues this copy with notes being issued elsewhere.
-    m_db.scalar(QStringLiteral("SELECT 送货单号 FROM djno") + m_db.dialect().forUpdate());
+    numbers.lockCounter();
     if (!header(source)) return Refusal::warning(QStringLiteral("送货单\"%1\"不存在!").arg(source));
 
-    QString number;
-    if (handTyped) {
-        number = typedNumber.trimmed();
-        if (number.isEmpty()) return Refusal::warning(QStringLiteral("请输入送货单号!"));
-    } else {
-        auto confirmed = numbers.confirmDelivery(numbers.generateDelivery());
-        if (!confirmed) return confirmed.refusal();
-        number = confirmed.value();
-    }
-    if (number.size() > 50) return Refusal::warning(QStringLiteral("送货单号不能超过50个字符!"));
-    if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM shd WHERE 送货单号 = :n"),
-                    {{QStringLiteral("n"), number}})
-            .toLongLong() > 0)
-        return Refusal::warning(existsMessage(number));
+    // The number the next issued note would get, or the number typed on the desk.
+    const auto confirmed = numbers.confirm(handTyped ? typedNumber : QString());
+    if (!confirmed) return confirmed.refusal();
+    const QString number = confirmed->number;
 
     const Params p = {{QStringLiteral("new"), number},
                       {QStringLiteral("sno"), source},
@@ -301,7 +290,7 @@ Outcome<NoteEditor::Copy> NoteEditor::copy(const QString& source, const QString&
 
     Copy result;
     result.number = number;
-    if (!handTyped) result.nextNumber = numbers.advanceDelivery();
+    if (!handTyped) result.nextNumber = numbers.advance();
     tx.commit();
     return result;
 }

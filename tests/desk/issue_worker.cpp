@@ -6,8 +6,8 @@
 #include <QSqlQuery>
 #include <QTextStream>
 
+#include "core/NumberGenerator.h"
 #include "data/Database.h"
-#include "data/NumberGenerator.h"
 #include "desk/IssueService.h"
 
 int main(int argc, char** argv) {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "TempDatabase.h"
-#include "data/NumberGenerator.h"
+#include "core/NumberGenerator.h"
 #include "data/Settings.h"
 #include "desk/IssueService.h"
 #include "printing/FormatRegistry.h"
@@ -277,8 +277,6 @@ private Q_SLOTS:
                                       << "送货单没有打印出来, 送货单没有保存!";
         QTest::newRow("typed number exists") << IssuePath::Later << "typed-exists"
                                              << "送货单号\"X'1\"已经存在, 请重新输入送货单号!";
-        QTest::newRow("generated number exists") << IssuePath::Preview << "generated-exists"
-                                                 << "已经存在";
         QTest::newRow("typed number empty") << IssuePath::Later << "typed-empty"
                                             << "请输入送货单号!";
     }
@@ -305,9 +303,6 @@ private Q_SLOTS:
                                                                   : QStringLiteral("X'1");
             f.db().exec(QStringLiteral("INSERT INTO shd (送货单号) VALUES ('X''1')"));
         }
-        if (setup == QLatin1String("generated-exists"))
-            f.db().exec(QStringLiteral("INSERT INTO shd (送货单号) VALUES (:n)"),
-                        {{QStringLiteral("n"), f.shown}});
         const QString before = f.snapshot();
         const auto o = f.issue(r);
         QVERIFY(!o.ok());
@@ -420,8 +415,8 @@ private Q_SLOTS:
             f.count(QStringLiteral("SELECT COUNT(*) FROM shdsp WHERE 送货单号 = 'A''1 \"x\"'")), 1);
     }
 
-    // Another workstation stored a note since this number was shown: the note takes the
-    // counter's sequence under the shown prefix.
+    // Another workstation took this number since it was shown: the note takes the next free
+    // number, and the operator is told which.
     void shownNumberOvertaken() {
         Fixture f;
         f.addLine(QStringLiteral("A"), 1.0);
@@ -432,6 +427,88 @@ private Q_SLOTS:
         QVERIFY(o.ok());
         QVERIFY(o->number != shown);
         QCOMPARE(o->number, shown.left(6) + NumberGenerator::suffix(f.counter() - 1));
+        QVERIFY2(o->message.contains(o->number), qPrintable(o->message));
+    }
+
+    // A note was stored under the shown number behind the counter's back (another program):
+    // the preview path prints and stores under the next free number instead of refusing.
+    void shownNumberStoredMeanwhile() {
+        Fixture f;
+        f.addLine(QStringLiteral("A"), 1.0);
+        f.db().exec(QStringLiteral("INSERT INTO shd (送货单号) VALUES (:n)"),
+                    {{QStringLiteral("n"), f.shown}});
+        QString printedNumber;
+        IssueRequest r = f.request(IssuePath::Preview);
+        r.print = [&](const NoteData& note) {
+            printedNumber = note.number;
+            return true;
+        };
+        const auto o = f.issue(r);
+        QVERIFY(o.ok());
+        QCOMPARE(o->number, f.shown.left(6) + NumberGenerator::suffix(2));
+        QCOMPARE(printedNumber, o->number);
+        QVERIFY2(o->message.contains(o->number), qPrintable(o->message));
+    }
+
+    // The desk still shows a number of an earlier period after another workstation moved the
+    // period on: every path stores the note under a free number of the new period and says so;
+    // nothing is refused.
+    void shownNumberOfAnEarlierPeriod_data() {
+        QTest::addColumn<IssuePath>("path");
+        QTest::newRow("direct") << IssuePath::Direct;
+        QTest::newRow("preview") << IssuePath::Preview;
+        QTest::newRow("later") << IssuePath::Later;
+    }
+    void shownNumberOfAnEarlierPeriod() {
+        QFETCH(IssuePath, path);
+        Fixture f;
+        f.db().exec(QStringLiteral("UPDATE djno SET 送货单号 = 1, 送货单日期 = ''"));
+        f.clock.setDay(QDate(2026, 11, 30));
+        QString shown = NumberGenerator(f.db(), f.clock).generateDelivery();
+        for (int i = 0; i < 3; ++i) {  // November: 0001 … 0003; the desk shows 0004
+            f.addLine(QStringLiteral("A"), 1.0);
+            IssueRequest r = f.request(IssuePath::Later);
+            r.shownNumber = shown;
+            shown = f.issue(r)->nextNumberField;
+        }
+        QCOMPARE(shown, QStringLiteral("2026110004"));
+        f.clock.setDay(QDate(2026, 12, 1));
+        auto other = f.t.openAnother();
+        NumberGenerator elsewhere(*other, f.clock);
+        elsewhere.generateDelivery();  // December: another workstation stores 0001 and 0002
+        for (const char* n : {"2026120001", "2026120002"}) {
+            other->exec(QStringLiteral("INSERT INTO shd (送货单号, 日期) VALUES (:n, :d)"),
+                        {{QStringLiteral("n"), QString::fromLatin1(n)},
+                         {QStringLiteral("d"), NumberGenerator::dateText(f.clock.today())}});
+            elsewhere.advanceDelivery();
+        }
+        f.addLine(QStringLiteral("A"), 1.0);
+        IssueRequest r = f.request(path);
+        r.shownNumber = shown;
+        const auto o = f.issue(r);
+        QVERIFY2(o.ok(), qPrintable(o.ok() ? QString() : o.refusal().message));
+        QCOMPARE(o->number, QStringLiteral("2026120003"));
+        QVERIFY2(o->message.contains(QStringLiteral("2026120003")), qPrintable(o->message));
+        QCOMPARE(o->nextNumberField, QStringLiteral("2026120004"));
+    }
+
+    // A database filled by another program: this month's notes are stored while the counter
+    // still stands at 1. The first issue takes the next free number instead of failing.
+    void storedNumbersAheadOfTheCounter() {
+        Fixture f;
+        f.db().exec(QStringLiteral("DELETE FROM shd"));
+        for (int i = 1; i <= 3; ++i)
+            f.db().exec(
+                QStringLiteral("INSERT INTO shd (送货单号, 日期) VALUES (:n, '2026年12月01日')"),
+                {{QStringLiteral("n"), QStringLiteral("202612") + NumberGenerator::suffix(i)}});
+        f.db().exec(QStringLiteral("UPDATE djno SET 送货单号 = 1, 送货单日期 = ''"));
+        f.shown = NumberGenerator(f.db(), f.clock).generateDelivery();
+        QCOMPARE(f.shown, QStringLiteral("2026120004"));
+        f.addLine(QStringLiteral("A"), 1.0);
+        const auto o = f.issue(f.request(IssuePath::Direct));
+        QVERIFY2(o.ok(), qPrintable(o.ok() ? QString() : o.refusal().message));
+        QCOMPARE(o->number, QStringLiteral("2026120004"));
+        QVERIFY(o->message.isEmpty());
     }
 
     void deleteSwitchEmptiesTheList() {

@@ -5,7 +5,7 @@
 
 #include "../report/ReportTestUtil.h"
 #include "TempDatabase.h"
-#include "data/NumberGenerator.h"
+#include "core/NumberGenerator.h"
 #include "data/Settings.h"
 #include "desk/IssueService.h"
 #include "printing/FormatRegistry.h"

@@ -6,9 +6,9 @@
 #include <QtTest>
 
 #include "TempDatabase.h"
+#include "core/NumberGenerator.h"
 #include "data/AppContext.h"
 #include "data/Clock.h"
-#include "data/NumberGenerator.h"
 #include "desk/CustomerPanel.h"
 #include "desk/CustomerTree.h"
 #include "desk/DeskPage.h"
@@ -33,6 +33,7 @@ private Q_SLOTS:
     void cleanup();
 
     void printLaterStoresTheNote();
+    void refusalShowsTheCurrentNumber();
     void previewPrintStoresAfterTheChooser();
     void directPrintWithoutPrinterIsRefused();
     void recordPrintTakesStockOnce();
@@ -101,6 +102,22 @@ void TestPrintUi::printLaterStoresTheNote() {
     QTest::mouseClick(m_page->printLaterButton(), Qt::LeftButton);
     QCOMPARE(MessageBoxes::last().text, QStringLiteral("送货数量不能为零!"));
     QCOMPARE(m_t->db().scalar("SELECT COUNT(*) FROM shd").toInt(), 1);
+}
+
+// After any refusal the number field shows what the next note would really get: another
+// workstation may have taken the shown number meanwhile, and the read-only field must not keep
+// a number that can no longer be used.
+void TestPrintUi::refusalShowsTheCurrentNumber() {
+    const QString shown = m_page->noteNumber();
+    m_t->db().exec("UPDATE cust_sp SET 数量 = NULL");
+    auto other = m_t->openAnother();
+    const QString taken = NumberGenerator(*other, *m_clock).advanceDelivery();
+    for (QPushButton* button : {m_page->printLaterButton(), m_page->printPreviewButton()}) {
+        m_page->setNoteNumber(shown);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(MessageBoxes::last().text, QStringLiteral("送货数量不能为零!"));
+        QCOMPARE(m_page->noteNumber(), taken);
+    }
 }
 
 void TestPrintUi::previewPrintStoresAfterTheChooser() {

@@ -4,8 +4,8 @@
 #include <QtTest>
 
 #include "TempDatabase.h"
+#include "core/NumberGenerator.h"
 #include "data/Clock.h"
-#include "data/NumberGenerator.h"
 #include "data/Settings.h"
 #include "records/NoteEditor.h"
 #include "records/RecordListModel.h"

@@ -10,9 +10,9 @@
 #include <QtTest>
 
 #include "TempDatabase.h"
+#include "core/NumberGenerator.h"
 #include "data/AppContext.h"
 #include "data/Clock.h"
-#include "data/NumberGenerator.h"
 #include "records/BatchDialog.h"
 #include "records/NoteEditDialog.h"
 #include "records/RecordListModel.h"

@@ -4,8 +4,8 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include "core/NumberGenerator.h"
 #include "data/Database.h"
-#include "data/NumberGenerator.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -20,13 +20,9 @@ int main(int argc, char** argv) {
         QString shown = numbers.generateDelivery();
         for (int i = 0; i < count; ++i) {
             dd::Transaction tx(*db);
-            const auto confirmed = numbers.confirmDelivery(shown);
-            if (!confirmed.ok()) {
-                err << confirmed.refusal().message << Qt::endl;
-                return 1;
-            }
+            const dd::ConfirmedNumber confirmed = numbers.confirmDelivery(shown);
             db->exec(QStringLiteral("INSERT INTO shd (送货单号, 日期) VALUES (:n, :d)"),
-                     {{QStringLiteral("n"), confirmed.value()},
+                     {{QStringLiteral("n"), confirmed.number},
                       {QStringLiteral("d"), dd::NumberGenerator::dateText(clock.today())}});
             shown = numbers.advanceDelivery();
             tx.commit();

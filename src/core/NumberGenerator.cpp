@@ -3,8 +3,7 @@
 #include <QSqlQuery>
 #include <optional>
 
-#include "Database.h"
-#include "Settings.h"
+#include "data/Settings.h"
 
 namespace dd {
 
@@ -56,13 +55,12 @@ qint64 NumberGenerator::lockCounter(const QString& column) {
     return v.toLongLong();
 }
 
-// Highest sequence among today's documents whose number is `prefix` followed by digits. Reading
-// the digits after the known prefix (rather than the last four characters of the text maximum)
-// keeps sequences of 10000 and more in order and skips hand-typed numbers of another form.
-std::optional<qint64> NumberGenerator::highestSequenceToday(const QString& sql,
-                                                            const QString& prefix,
-                                                            const QVariant& today) {
-    QSqlQuery q = m_db.forwardQuery(sql, {{QStringLiteral("today"), today}});
+// Highest sequence among the documents the statement lists whose number is `prefix` followed by
+// digits. Reading the digits after the known prefix (rather than the last four characters of the
+// text maximum) keeps sequences of 10000 and more in order and skips numbers of another form.
+std::optional<qint64> NumberGenerator::highestSequence(const QString& sql, const Params& params,
+                                                       const QString& prefix) {
+    QSqlQuery q = m_db.forwardQuery(sql, params);
     std::optional<qint64> best;
     while (q.next()) {
         const QString number = q.value(0).toString().trimmed();
@@ -73,6 +71,25 @@ std::optional<qint64> NumberGenerator::highestSequenceToday(const QString& sql,
         if (!best || n > *best) best = n;
     }
     return best;
+}
+
+qint64 NumberGenerator::freeDeliverySequence(const QString& prefix, qint64 seq) {
+    const auto stored = [&](qint64 s) {
+        return m_db
+            .scalar(QStringLiteral("SELECT 1 FROM shd WHERE 送货单号 = :n"),
+                    {{QStringLiteral("n"), prefix + suffix(s)}})
+            .isValid();
+    };
+    if (!stored(seq)) return seq;
+    // Past the highest stored sequence of the period at once (a database filled by another
+    // program may hold thousands), then over any number of another form one by one.
+    const auto highest = highestSequence(
+        QStringLiteral("SELECT 送货单号 FROM shd WHERE substr(送货单号, 1, :len) = :p"),
+        {{QStringLiteral("len"), int(prefix.size())}, {QStringLiteral("p"), prefix}}, prefix);
+    if (highest && *highest >= seq) seq = *highest + 1;
+    while (stored(seq))
+        ++seq;
+    return seq;
 }
 
 QString NumberGenerator::generateDelivery() {
@@ -97,25 +114,30 @@ QString NumberGenerator::generateDeliveryLocked() {
     QString shownPrefix = p;
     if (rule == Settings::ruleMonthly() || rule == Settings::ruleDaily()) {
         const QString trimmedP = p.trimmed();
-        if (stored < trimmedP) {
+        // A period of another form (the rule was switched between monthly and daily) is a new
+        // period too, not one "later" than today's.
+        if (stored < trimmedP || stored.size() != trimmedP.size()) {
+            // A new period: the sequence starts again at 1.
             m_db.exec(QStringLiteral("UPDATE djno SET 送货单日期 = :p, 送货单号 = 1"),
                       {{QStringLiteral("p"), p}});
-            return p + QStringLiteral("0001");
+            seq = 1;
+        } else if (stored > trimmedP) {
+            // A stored period later than today's (the clock was set back) stays the prefix.
+            shownPrefix = stored;
         }
-        // A stored period later than today's (the clock was set back) stays the prefix.
-        if (stored > trimmedP) shownPrefix = stored;
     }
 
     const auto highest =
-        highestSequenceToday(QStringLiteral("SELECT 送货单号 FROM shd WHERE 日期 = :today"),
-                             shownPrefix, dateText(today));
+        highestSequence(QStringLiteral("SELECT 送货单号 FROM shd WHERE 日期 = :today"),
+                        {{QStringLiteral("today"), dateText(today)}}, shownPrefix);
     // Notes stored today by another workstation move the counter past them. It never moves back:
     // a number below the counter may belong to a note that is being printed and not yet stored.
-    if (highest && *highest + 1 > seq) {
-        seq = *highest + 1;
-        m_db.exec(QStringLiteral("UPDATE djno SET 送货单号 = :n"), {{QStringLiteral("n"), seq}});
-    }
-    return shownPrefix + suffix(seq);
+    qint64 next = seq;
+    if (highest && *highest + 1 > next) next = *highest + 1;
+    next = freeDeliverySequence(shownPrefix, next);
+    if (next != seq)
+        m_db.exec(QStringLiteral("UPDATE djno SET 送货单号 = :n"), {{QStringLiteral("n"), next}});
+    return shownPrefix + suffix(next);
 }
 
 QString NumberGenerator::advanceDelivery() {
@@ -141,36 +163,11 @@ qint64 NumberGenerator::deliveryCounter() {
     return m_db.scalar(QStringLiteral("SELECT 送货单号 FROM djno")).toLongLong();
 }
 
-int NumberGenerator::sequenceStart(const QString& shown) const {
-    const auto [rule, custom] = numberingRule();
-    int prefixLength = -1;
-    if (rule == Settings::ruleMonthly() || rule == Settings::ruleMonthlyRunning())
-        prefixLength = 6;
-    else if (rule == Settings::ruleDaily())
-        prefixLength = 8;
-    else if (rule == Settings::ruleCustom())
-        prefixLength = int(custom.size());
-    if (prefixLength >= 0 && shown.size() > prefixLength && allDigits(shown.mid(prefixLength)))
-        return prefixLength;
-    // Any other form: the last four characters are the sequence.
-    return int(std::max<qsizetype>(0, shown.size() - 4));
-}
-
-Outcome<QString> NumberGenerator::confirmDelivery(const QString& shown) {
-    const QString text = shown.trimmed();
-    const int start = sequenceStart(text);
-    const QString seqText = text.mid(start);
-    bool ok = false;
-    const qint64 shownSeq = seqText.toLongLong(&ok);
-    if (!ok || text.isEmpty())
-        return Refusal::warning(
-            QStringLiteral("送货单号\"%1\"的后4位不是数字, 无法确认单号!").arg(text));
-
+ConfirmedNumber NumberGenerator::confirmDelivery(const QString& shown) {
     Transaction tx(m_db);
-    const qint64 counter = lockCounter(QStringLiteral("送货单号"));
+    const QString number = generateDeliveryLocked();
     tx.commit();  // an enclosing transaction keeps the lock until the note is stored
-    if (shownSeq == counter) return text;
-    return text.left(start) + suffix(counter);
+    return {number, number != shown.trimmed()};
 }
 
 QString NumberGenerator::nextPurchase() {
@@ -201,9 +198,9 @@ QString NumberGenerator::nextDocument(Kind kind) {
                   {{QStringLiteral("p"), p}});
         number = letters + p + QStringLiteral("0001");
     } else {
-        const auto highest = highestSequenceToday(
-            QStringLiteral("SELECT 单据编号 FROM %1 WHERE 日期 = :today").arg(table), letters + p,
-            today);
+        const auto highest = highestSequence(
+            QStringLiteral("SELECT 单据编号 FROM %1 WHERE 日期 = :today").arg(table),
+            {{QStringLiteral("today"), today}}, letters + p);
         if (highest)
             m_db.exec(QStringLiteral("UPDATE djno SET %1 = :n").arg(counterCol),
                       {{QStringLiteral("n"), *highest + 1}});

@@ -2,7 +2,7 @@
 #include <QtTest>
 
 #include "TempDatabase.h"
-#include "data/NumberGenerator.h"
+#include "core/NumberGenerator.h"
 #include "data/Settings.h"
 
 using namespace dd;
@@ -159,49 +159,74 @@ private Q_SLOTS:
         QCOMPARE(numbers.advanceDelivery(), QStringLiteral("2027010001"));
     }
 
+    // Confirming gives the number generation gives now, under the counter's lock: the shown one
+    // when nothing changed, otherwise a new one flagged for the operator.
     void confirm_data() {
         QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("period");
         QTest::addColumn<qint64>("counter");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("stored");
         QTest::newRow("shown sequence is the counter's")
-            << Settings::ruleMonthly() << qint64(7) << "2026120007"
+            << Settings::ruleMonthly() << "202612" << qint64(7) << "2026120007"
             << "2026120007";
         QTest::newRow("another workstation took it")
-            << Settings::ruleMonthly() << qint64(8) << "2026120007"
+            << Settings::ruleMonthly() << "202612" << qint64(8) << "2026120007"
             << "2026120008";
         QTest::newRow("counter crossed 9999")
-            << Settings::ruleMonthly() << qint64(10000) << "2026129999"
+            << Settings::ruleMonthly() << "202612" << qint64(10000) << "2026129999"
             << "20261210000";
         QTest::newRow("five-digit sequence")
-            << Settings::ruleMonthly() << qint64(10001) << "20261210001"
+            << Settings::ruleMonthly() << "202612" << qint64(10001) << "20261210001"
             << "20261210001";
-        QTest::newRow("daily") << Settings::ruleDaily() << qint64(3) << "202612120002"
+        QTest::newRow("daily") << Settings::ruleDaily() << "20261212" << qint64(3) << "202612120002"
                                << "202612120003";
-        QTest::newRow("custom prefix") << Settings::ruleCustom() << qint64(20) << "SH-0019"
+        QTest::newRow("custom prefix") << Settings::ruleCustom() << "" << qint64(20) << "SH-0019"
                                        << "SH-0020";
+        // The desk still shows last month's number; the period has moved on.
+        QTest::newRow("period moved on")
+            << Settings::ruleMonthly() << "202612" << qint64(3) << "2026110004"
+            << "2026120003";
+        // The rule was switched from daily to monthly while the daily number was shown.
+        QTest::newRow("rule switched")
+            << Settings::ruleMonthly() << "20261212" << qint64(1) << "202612120001"
+            << "2026120001";
+        QTest::newRow("no sequence to read")
+            << Settings::ruleMonthly() << "202612" << qint64(5) << "手写单号ABCD"
+            << "2026120005";
     }
     void confirm() {
         QFETCH(QString, rule);
+        QFETCH(QString, period);
         QFETCH(qint64, counter);
         QFETCH(QString, shown);
         QFETCH(QString, stored);
         TempDatabase t;
         setRule(t.db(), rule, QStringLiteral("SH-"));
-        setCounter(t.db(), counter, QStringLiteral("202612"));
+        setCounter(t.db(), counter, period);
         NumberGenerator numbers(t.db(), FixedClock(QDate(2026, 12, 12)));
-        const auto result = numbers.confirmDelivery(shown);
-        QVERIFY(result.ok());
-        QCOMPARE(result.value(), stored);
+        const ConfirmedNumber result = numbers.confirmDelivery(shown);
+        QCOMPARE(result.number, stored);
+        QCOMPARE(result.renumbered, stored != shown);
     }
 
-    void confirmRefusesANumberWithoutSequence() {
+    // A database whose notes were written by another program (or a counter set back by hand):
+    // generation never hands out a stored number, on any day of the period.
+    void storedNumbersAreSkipped() {
         TempDatabase t;
-        NumberGenerator numbers(t.db());
-        const auto result = numbers.confirmDelivery(QStringLiteral("手写单号ABCD"));
-        QVERIFY(!result.ok());
-        QVERIFY(!result.refusal().message.isEmpty());
-        QCOMPARE(numbers.deliveryCounter(), 1);
+        const FixedClock clock(QDate(2026, 12, 12));
+        for (const char* n : {"2026120001", "2026120002", "2026120003", "2026120005"})
+            addNote(t.db(), QString::fromLatin1(n), QDate(2026, 12, 3));
+        NumberGenerator numbers(t.db(), clock);
+        QCOMPARE(numbers.generateDelivery(), QStringLiteral("2026120006"));
+        QCOMPARE(numbers.deliveryCounter(), 6);
+        // Set back by hand onto a stored number: the next free one after the highest.
+        QCOMPARE(numbers.setDeliveryCounter(0), QStringLiteral("2026120006"));
+        addNote(t.db(), QStringLiteral("2026120007"), QDate(2026, 12, 3));
+        QCOMPARE(numbers.advanceDelivery(), QStringLiteral("2026120008"));
+        // A number of another form after the prefix does not stop numbering.
+        addNote(t.db(), QStringLiteral("202612000X"), QDate(2026, 12, 3));
+        QCOMPARE(numbers.generateDelivery(), QStringLiteral("2026120008"));
     }
 
     void purchaseAndOrderNumbers() {

@@ -2,34 +2,45 @@
 
 #include <QDate>
 #include <QString>
+#include <optional>
 #include <utility>
 
-#include "Clock.h"
-#include "Refusal.h"
+#include "data/Clock.h"
+#include "data/Database.h"
 
 namespace dd {
 
-class Database;
+// The number a delivery note is stored under, as confirmed against the counter.
+struct ConfirmedNumber {
+    QString number;
+    // The number differs from the one the desk showed (another workstation took it, the period
+    // moved on, the numbering rule changed): the operator must be told.
+    bool renumbered = false;
+};
 
 // Document numbers: delivery notes ("202612" + "0001" under the monthly rule), purchases
 // ("JH2026120001") and orders ("DD2026120001"). The counters live in the one row of `djno`; every
 // operation reads and writes it inside a transaction that holds the row's lock, so workstations
 // sharing a database queue on it instead of reading the same value.
+//
+// A generated delivery number is never one a stored note already has: when the counter points
+// at a stored number (notes written by another program, a counter set back by hand) generation
+// moves on to the next free sequence of the period.
 class NumberGenerator {
 public:
     explicit NumberGenerator(Database& db, const Clock& clock = Clock::system())
         : m_db(db), m_clock(clock) {}
 
     // The number the desk shows for the next note; may move the counter (period change, notes
-    // already stored today with higher numbers).
+    // already stored with this number or today with higher numbers).
     QString generateDelivery();
     // Adds 1 to the delivery counter, then generates.
     QString advanceDelivery();
-    // The number a note shown as `shown` is stored under: `shown` itself when its sequence is the
-    // counter's, otherwise its prefix with the counter's sequence. Call inside the transaction that
-    // stores the note, so the counter stays locked until the note is written and the counter
-    // advanced. Refused when the shown text has no sequence to read.
-    Outcome<QString> confirmDelivery(const QString& shown);
+    // The number a note shown as `shown` is stored under: the number generation gives now, under
+    // the counter row's lock; `renumbered` when that is not what was shown. Call inside the
+    // transaction that stores the note, so the counter stays locked until the note is written and
+    // the counter advanced.
+    ConfirmedNumber confirmDelivery(const QString& shown);
     // Stores `sequence` as the delivery counter, then advances (the next note gets sequence + 1).
     QString setDeliveryCounter(qint64 sequence);
     // Adds 1 to the purchase / order counter and generates a "JH" / "DD" number.
@@ -53,9 +64,10 @@ private:
     std::pair<QString, QString> numberingRule() const;
     QString nextDocument(Kind kind);
     qint64 lockCounter(const QString& column);
-    std::optional<qint64> highestSequenceToday(const QString& sql, const QString& prefix,
-                                               const QVariant& today);
-    int sequenceStart(const QString& shown) const;
+    std::optional<qint64> highestSequence(const QString& sql, const Params& params,
+                                          const QString& prefix);
+    // The first sequence from `seq` on whose number under `prefix` no stored note has.
+    qint64 freeDeliverySequence(const QString& prefix, qint64 seq);
 
     Database& m_db;
     const Clock& m_clock;

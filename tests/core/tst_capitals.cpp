@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "data/Capitals.h"
+#include "core/Capitals.h"
 
 class TestCapitals : public QObject {
     Q_OBJECT

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include "NumberGenerator.h"
+#include "data/Clock.h"
+#include "data/Refusal.h"
+
+namespace dd {
+
+class Database;
+
+// The number a delivery note is stored under: generated (the counter of djno) or typed by hand
+// (the settings row's 是否生成单号). Issuing and copying both go through here, under the counter
+// row's lock, so two workstations never store one number.
+class NoteNumbers {
+public:
+    NoteNumbers(Database& db, const Clock& clock) : m_db(db), m_clock(clock) {}
+
+    // Numbers are typed by hand (是否生成单号).
+    bool handTyped() const;
+    // Locks the counter row until the caller's transaction ends.
+    void lockCounter();
+
+    // The number for a note whose number field shows `shown`. Generated numbers: the number
+    // generation gives now (the shown one, or a new one flagged `renumbered`); never refused.
+    // Hand-typed: the trimmed text, refused when empty, too long, not plain text or already
+    // stored. Call with the counter locked.
+    Outcome<ConfirmedNumber> confirm(const QString& shown);
+    // After a note was stored under a generated number: advances the counter and returns the
+    // number to show next.
+    QString advance();
+
+    bool exists(const QString& number) const;
+    static Refusal existsRefusal(const QString& number);
+    // What the operator is told when the note was stored under another number than shown.
+    static QString renumberedText(const QString& shown, const QString& number);
+
+private:
+    Database& m_db;
+    const Clock& m_clock;
+};
+
+}  // namespace dd
