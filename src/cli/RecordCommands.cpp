@@ -5,6 +5,7 @@
 #include <QSqlRecord>
 
 #include "CliContext.h"
+#include "core/NoteStatus.h"
 #include "records/NoteEditor.h"
 #include "records/RecordSearch.h"
 #include "records/StatusWorkflow.h"
@@ -76,7 +77,7 @@ QString takeNumber(QStringList& args, const QString& usage) {
 
 int runStatus(CliContext& ctx, QStringList& args) {
     const QString usage = QStringLiteral("note status 送货单号 状态 (%1)")
-                              .arg(StatusWorkflow::statuses().join(QLatin1Char('|')));
+                              .arg(NoteStatus::all().join(QLatin1Char('|')));
     const QString number = takeNumber(args, usage);
     const QString status = takeNumber(args, usage);
     expectNoMore(args);

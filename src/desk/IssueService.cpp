@@ -5,6 +5,7 @@
 #include "WorkingList.h"
 #include "core/Money.h"
 #include "core/NoteNumbers.h"
+#include "core/NoteStatus.h"
 #include "core/NumberGenerator.h"
 #include "data/Database.h"
 #include "data/Settings.h"
@@ -116,7 +117,7 @@ Outcome<IssuedNote> IssueService::issue(const IssueRequest& r) {
     const Params kmc = {{QStringLiteral("kmc"), r.customer}};
 
     IssuedNote result;
-    result.status = printing ? printedStatus() : unprintedStatus();
+    result.status = printing ? NoteStatus::printed() : NoteStatus::unprinted();
 
     // The note as the print step sees it; built from the database as it stands.
     const auto noteData = [&](const QString& number, const QList<QSqlRecord>& lines) {
@@ -315,7 +316,7 @@ bool IssueService::reduceStockForFirstPrint(const QString& number) {
     // Locking the note row makes a second workstation wait and then see "已打印".
     const QVariant status = m_db.scalar(
         QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = :n") + m_db.dialect().forUpdate(), n);
-    if (!status.isValid() || status.toString() != unprintedStatus()) return false;
+    if (!status.isValid() || status.toString() != NoteStatus::unprinted()) return false;
     QSqlQuery q = m_db.query(
         QStringLiteral("SELECT 商品编号, 数量 FROM shdsp WHERE 送货单号 = :n ORDER BY id, sid"), n);
     while (q.next()) {
@@ -326,7 +327,7 @@ bool IssueService::reduceStockForFirstPrint(const QString& number) {
     }
     m_db.faultPoint(QStringLiteral("first-print:after-stock"));
     m_db.exec(QStringLiteral("UPDATE shd SET 状态 = :s WHERE 送货单号 = :n"),
-              {{QStringLiteral("s"), printedStatus()}, {QStringLiteral("n"), number}});
+              {{QStringLiteral("s"), NoteStatus::printed()}, {QStringLiteral("n"), number}});
     tx.commit();
     return true;
 }

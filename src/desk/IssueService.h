@@ -30,8 +30,6 @@ public:
     explicit IssueService(Database& db, const Clock& clock = Clock::system())
         : m_db(db), m_clock(clock) {}
 
-    static QString printedStatus() { return QStringLiteral("已打印"); }
-    static QString unprintedStatus() { return QStringLiteral("未打印"); }
     static QString noQuantityMessage() { return QStringLiteral("送货数量不能为零!"); }
     static QString savedMessage() { return QStringLiteral("送货单已经保存!"); }
     // The header columns of shd that come from the card and the note header.

@@ -16,6 +16,7 @@
 
 #include "RecordListModel.h"
 #include "StatusWorkflow.h"
+#include "core/NoteStatus.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBoxes.h"
 
@@ -82,7 +83,7 @@ BatchDialog::BatchDialog(AppContext& ctx, QWidget* parent)
     auto* group = new QGroupBox(QStringLiteral("状态"), this);
     auto* radios = new QGridLayout(group);
     m_items = new QButtonGroup(this);
-    const QStringList items = StatusWorkflow::statuses() << StatusWorkflow::deleteItem();
+    const QStringList items = NoteStatus::all() << StatusWorkflow::deleteItem();
     for (int i = 0; i < items.size(); ++i) {
         auto* r = new QRadioButton(items[i], group);
         m_items->addButton(r, i);

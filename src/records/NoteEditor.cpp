@@ -6,6 +6,7 @@
 #include "core/Capitals.h"
 #include "core/Money.h"
 #include "core/NoteNumbers.h"
+#include "core/NoteStatus.h"
 #include "data/Database.h"
 
 namespace dd {
@@ -120,7 +121,7 @@ Result NoteEditor::requireUnprinted(const QString& number, const QString& refusa
                                         {{QStringLiteral("n"), number}});
     if (!status.isValid())
         return Refusal::warning(QStringLiteral("送货单\"%1\"不存在!").arg(number));
-    if (status.toString() != StatusWorkflow::unprinted()) return Refusal::warning(refusal);
+    if (status.toString() != NoteStatus::unprinted()) return Refusal::warning(refusal);
     return done();
 }
 
@@ -226,7 +227,7 @@ Outcome<QString> NoteEditor::save(const QString& number, const QMap<QString, QVa
     const QString status = q.value(0).toString();
     q.finish();
     // Checked again under the lock: the note may have been printed since the screen opened.
-    if (status != StatusWorkflow::unprinted()) return Refusal::warning(modifyRefusal());
+    if (status != NoteStatus::unprinted()) return Refusal::warning(modifyRefusal());
 
     const Params old = {{QStringLiteral("old"), number}};
     if (newNumber != number) {
@@ -273,7 +274,7 @@ Outcome<NoteEditor::Copy> NoteEditor::copy(const QString& source, const QString&
 
     const Params p = {{QStringLiteral("new"), number},
                       {QStringLiteral("sno"), source},
-                      {QStringLiteral("wdy"), StatusWorkflow::unprinted()}};
+                      {QStringLiteral("wdy"), NoteStatus::unprinted()}};
     const QString headerColumns = QString::fromUtf8(kCopiedHeader);
     m_db.exec(QStringLiteral("INSERT INTO shd (送货单号, 状态, %1) SELECT :new, :wdy, %1 FROM shd "
                              "WHERE 送货单号 = :sno")
@@ -285,7 +286,7 @@ Outcome<NoteEditor::Copy> NoteEditor::copy(const QString& source, const QString&
                              "WHERE 送货单号 = :sno ORDER BY id, sid")
                   .arg(lineColumns),
               {p[0], p[1]});
-    StatusWorkflow::record(m_db, number, QVariant(), StatusWorkflow::unprinted(), m_session.user,
+    StatusWorkflow::record(m_db, number, QVariant(), NoteStatus::unprinted(), m_session.user,
                            m_clock.now(), QStringLiteral("复制自 %1").arg(source));
 
     Copy result;

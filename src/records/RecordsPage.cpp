@@ -23,6 +23,7 @@
 #include "NoteEditor.h"
 #include "RecordListModel.h"
 #include "StatusWorkflow.h"
+#include "core/NoteStatus.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBoxes.h"
 
@@ -135,13 +136,13 @@ RecordsPage::RecordsPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
 
     m_statusMenu = new QMenu(this);
     const QList<std::pair<QString, QString>> items = {
-        {QStringLiteral("未打印 &W"), StatusWorkflow::unprinted()},
-        {QStringLiteral("已打印 &Y"), StatusWorkflow::printed()},
-        {QStringLiteral("已签回 &Q"), StatusWorkflow::signedBack()},
-        {QStringLiteral("已收款 &S"), StatusWorkflow::paid()},
-        {QStringLiteral("已过账 &G"), StatusWorkflow::posted()},
-        {QStringLiteral("已作废 &F"), StatusWorkflow::voided()},
-        {QStringLiteral("外发单 &E"), StatusWorkflow::outside()}};
+        {QStringLiteral("未打印 &W"), NoteStatus::unprinted()},
+        {QStringLiteral("已打印 &Y"), NoteStatus::printed()},
+        {QStringLiteral("已签回 &Q"), NoteStatus::signedBack()},
+        {QStringLiteral("已收款 &S"), NoteStatus::paid()},
+        {QStringLiteral("已过账 &G"), NoteStatus::posted()},
+        {QStringLiteral("已作废 &F"), NoteStatus::voided()},
+        {QStringLiteral("外发单 &E"), NoteStatus::outside()}};
     for (const auto& [caption, status] : items) {
         QAction* a = m_statusMenu->addAction(caption);
         const QString s = status;

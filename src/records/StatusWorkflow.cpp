@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include "core/NoteStatus.h"
 #include "data/Database.h"
 
 namespace dd {
@@ -29,25 +30,24 @@ StatusWorkflow::StatusWorkflow(Database& db, Session session, const Clock& clock
     if (m_owner.isEmpty()) m_owner = QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-QStringList StatusWorkflow::statuses() {
-    return {unprinted(), printed(), signedBack(), paid(), posted(), voided(), outside()};
-}
-
 std::optional<Action> StatusWorkflow::gateOf(const QString& status) {
-    if (status == unprinted()) return Action::SetNoteUnprinted;
-    if (status == printed()) return Action::SetNotePrinted;
-    if (status == paid()) return Action::SetNotePaid;
-    if (status == posted()) return Action::SetNotePosted;
-    if (status == voided()) return Action::SetNoteVoided;
+    if (status == NoteStatus::unprinted()) return Action::SetNoteUnprinted;
+    if (status == NoteStatus::printed()) return Action::SetNotePrinted;
+    if (status == NoteStatus::paid()) return Action::SetNotePaid;
+    if (status == NoteStatus::posted()) return Action::SetNotePosted;
+    if (status == NoteStatus::voided()) return Action::SetNoteVoided;
     return std::nullopt;
 }
 
 QColor StatusWorkflow::colourOf(const QString& status) {
     static const QHash<QString, QColor> colours = {
-        {unprinted(), QColor(0xFD, 0xD0, 0xD9)},  {printed(), QColor(0xA6, 0xCA, 0xF0)},
-        {signedBack(), QColor(0xD2, 0x82, 0xD2)}, {posted(), QColor(0xC0, 0xDC, 0xC0)},
-        {voided(), QColor(0x80, 0x80, 0x80)},     {outside(), QColor(0x4B, 0x98, 0x98)},
-        {paid(), QColor(0xFB, 0xD9, 0x51)}};
+        {NoteStatus::unprinted(), QColor(0xFD, 0xD0, 0xD9)},
+        {NoteStatus::printed(), QColor(0xA6, 0xCA, 0xF0)},
+        {NoteStatus::signedBack(), QColor(0xD2, 0x82, 0xD2)},
+        {NoteStatus::posted(), QColor(0xC0, 0xDC, 0xC0)},
+        {NoteStatus::voided(), QColor(0x80, 0x80, 0x80)},
+        {NoteStatus::outside(), QColor(0x4B, 0x98, 0x98)},
+        {NoteStatus::paid(), QColor(0xFB, 0xD9, 0x51)}};
     return colours.value(status);
 }
 
@@ -76,7 +76,7 @@ void StatusWorkflow::record(Database& db, const QString& number, const QVariant&
 }
 
 Result StatusWorkflow::setStatus(const QString& number, const QString& status) {
-    if (!statuses().contains(status))
+    if (!NoteStatus::all().contains(status))
         return Refusal::warning(QStringLiteral("\"%1\"不是送货单的状态!").arg(status));
     if (Result gate = refusalForGate(status, Rights::Where::Single); !gate) return gate;
 
@@ -89,12 +89,12 @@ Result StatusWorkflow::setStatus(const QString& number, const QString& status) {
     q.finish();
 
     const Params n = {{QStringLiteral("n"), number}, {QStringLiteral("zt"), status}};
-    if (status == signedBack()) {
+    if (status == NoteStatus::signedBack()) {
         m_db.exec(
             QStringLiteral("UPDATE shd SET 状态 = :zt, 签回人员 = :qhry, 签回时间 = :qhsj "
                            "WHERE 送货单号 = :n"),
             n + Params{{QStringLiteral("qhry"), m_session.user}, {QStringLiteral("qhsj"), now()}});
-    } else if (status == paid()) {
+    } else if (status == NoteStatus::paid()) {
         m_db.exec(QStringLiteral("UPDATE shd SET 状态 = :zt, 已收金额 = 总金额, 欠款金额 = NULL "
                                  "WHERE 送货单号 = :n"),
                   n);
@@ -110,7 +110,8 @@ Result StatusWorkflow::canDelete(const QString& number) {
     const QVariant status = m_db.scalar(QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = :n"),
                                         {{QStringLiteral("n"), number}});
     if (!status.isValid()) return Refusal::warning(noSuchNote(number));
-    if (status.toString() != unprinted()) return Refusal::warning(notUnprintedDeleteMessage());
+    if (status.toString() != NoteStatus::unprinted())
+        return Refusal::warning(notUnprintedDeleteMessage());
     return done();
 }
 
@@ -123,7 +124,8 @@ Result StatusWorkflow::deleteNote(const QString& number) {
     const QVariant old = q.value(0);
     q.finish();
     // Checked again under the lock: another workstation may have printed it meanwhile.
-    if (old.toString() != unprinted()) return Refusal::warning(notUnprintedDeleteMessage());
+    if (old.toString() != NoteStatus::unprinted())
+        return Refusal::warning(notUnprintedDeleteMessage());
     const Params n = {{QStringLiteral("n"), number}};
     m_db.exec(QStringLiteral("DELETE FROM shdsp WHERE 送货单号 = :n"), n);
     m_db.exec(QStringLiteral("DELETE FROM shd WHERE 送货单号 = :n"), n);
@@ -219,7 +221,7 @@ Outcome<StatusWorkflow::BatchResult> StatusWorkflow::runBatch(const QString& ite
         clearTicks();
         return result;
     }
-    if (item != deleteItem() && !statuses().contains(item)) {
+    if (item != deleteItem() && !NoteStatus::all().contains(item)) {
         clearTicks();
         return Refusal::warning(QStringLiteral("\"%1\"不是送货单的状态!").arg(item));
     }
@@ -238,7 +240,7 @@ Outcome<StatusWorkflow::BatchResult> StatusWorkflow::runBatch(const QString& ite
 
     Transaction tx(m_db);
     if (item == deleteItem()) {
-        const Params p = owner + Params{{QStringLiteral("wdy"), unprinted()}};
+        const Params p = owner + Params{{QStringLiteral("wdy"), NoteStatus::unprinted()}};
         const QString deletable = ticked + QStringLiteral(" AND 状态 = :wdy");
         const qint64 all =
             m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM shd WHERE ") + ticked, owner)
@@ -247,7 +249,7 @@ Outcome<StatusWorkflow::BatchResult> StatusWorkflow::runBatch(const QString& ite
                                  "说明) SELECT 送货单号, 状态, :to, :user, :at, :note FROM shd "
                                  "WHERE ") +
                       deletable,
-                  history + Params{{QStringLiteral("wdy"), unprinted()}});
+                  history + Params{{QStringLiteral("wdy"), NoteStatus::unprinted()}});
         m_db.exec(QStringLiteral("DELETE FROM shdsp WHERE 送货单号 IN (SELECT 送货单号 FROM shd "
                                  "WHERE ") +
                       deletable + QLatin1Char(')'),
@@ -261,14 +263,14 @@ Outcome<StatusWorkflow::BatchResult> StatusWorkflow::runBatch(const QString& ite
                       ticked,
                   history);
         const Params p = owner + Params{{QStringLiteral("zt"), item}};
-        if (item == signedBack()) {
+        if (item == NoteStatus::signedBack()) {
             result.changed = m_db.exec(
                 QStringLiteral("UPDATE shd SET 状态 = :zt, 签回人员 = :qhry, 签回时间 = :qhsj "
                                "WHERE ") +
                     ticked,
                 p + Params{{QStringLiteral("qhry"), m_session.user},
                            {QStringLiteral("qhsj"), at.toString(kTimeFormat)}});
-        } else if (item == paid()) {
+        } else if (item == NoteStatus::paid()) {
             result.changed = m_db.exec(
                 QStringLiteral("UPDATE shd SET 状态 = :zt, 已收金额 = 总金额, 欠款金额 = NULL "
                                "WHERE ") +

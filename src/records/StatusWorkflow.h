@@ -28,17 +28,8 @@ public:
     StatusWorkflow(Database& db, Session session, const Clock& clock = Clock::system(),
                    QString tickOwner = {});
 
-    static QString unprinted() { return QStringLiteral("未打印"); }
-    static QString printed() { return QStringLiteral("已打印"); }
-    static QString signedBack() { return QStringLiteral("已签回"); }
-    static QString paid() { return QStringLiteral("已收款"); }
-    static QString posted() { return QStringLiteral("已过账"); }
-    static QString voided() { return QStringLiteral("已作废"); }
-    static QString outside() { return QStringLiteral("外发单"); }
-    // The batch screen's radio item that deletes.
+    // The status words themselves are NoteStatus's. The batch screen's radio item that deletes:
     static QString deleteItem() { return QStringLiteral("删除"); }
-    // The seven statuses in menu order.
-    static QStringList statuses();
     // The right a status needs (nothing: open to every user).
     static std::optional<Action> gateOf(const QString& status);
     // Row background of a note in this status (invalid: the grid's own).
