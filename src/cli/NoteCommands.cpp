@@ -47,18 +47,9 @@ LineArg parseLine(const QString& text) {
     return l;
 }
 
-// Writes one cell as the desk's grid does. A value that was not written is refused; a line rule
-// that could not compute the amount (a 类别 that is not a number) is shown as the desk shows it.
-void setCell(Database& db, WorkingList& list, qint64 id, const QString& column,
-             const QString& value, CliContext& ctx) {
-    const auto message = list.setValue(id, column, value);
-    if (!message) return;
-    // The column name comes from the fixed calls above.
-    const QVariant stored =
-        db.scalar(QStringLiteral("SELECT %1 FROM cust_sp WHERE id = :id").arg(column),
-                  {{QStringLiteral("id"), id}});
-    if (stored.isNull() || stored.toDouble() != value.toDouble()) throw CliRefusal(*message);
-    ctx.err() << message->message << Qt::endl;
+// Writes one cell as the desk's grid does; a value the grid would refuse refuses the command.
+void setCell(WorkingList& list, qint64 id, const QString& column, const QString& value) {
+    if (const auto refused = list.setValue(id, column, value)) throw CliRefusal(*refused);
 }
 
 void fillWorkingList(Database& db, const QString& customer, qint64 psid,
@@ -75,9 +66,8 @@ void fillWorkingList(Database& db, const QString& customer, qint64 psid,
         if (added.kind == QuickEntryResult::Kind::OpenPicker)
             throw CliRefusal(
                 Refusal::warning(QStringLiteral("商品编号\"%1\"对应多个产品!").arg(l.code)));
-        if (!l.price.isEmpty())
-            setCell(db, list, added.lineId, QStringLiteral("售价"), l.price, ctx);
-        setCell(db, list, added.lineId, QStringLiteral("数量"), l.quantity, ctx);
+        if (!l.price.isEmpty()) setCell(list, added.lineId, QStringLiteral("售价"), l.price);
+        setCell(list, added.lineId, QStringLiteral("数量"), l.quantity);
     }
 }
 

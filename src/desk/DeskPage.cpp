@@ -645,7 +645,6 @@ void DeskPage::runQuickEntry() {
                     m_grid->setCurrent(r, QStringLiteral("数量"));
                     break;
                 }
-            if (result->warning) MessageBoxes::show(this, *result->warning);
         }
     } catch (const DbError& e) {
         MessageBoxes::error(this, e.message());

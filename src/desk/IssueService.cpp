@@ -4,6 +4,7 @@
 
 #include "WorkingList.h"
 #include "core/Money.h"
+#include "core/NoteLines.h"
 #include "core/NoteNumbers.h"
 #include "core/NoteStatus.h"
 #include "core/NumberGenerator.h"
@@ -16,11 +17,6 @@ namespace dd {
 namespace {
 
 const QString kLineFilter = QStringLiteral("(数量 > 0 OR 数量 < 0) AND 客户名称 = :kmc");
-
-// The columns a working line hands to its issued line, in one list for both sides of the copy.
-const QString kLineColumns = QStringLiteral(
-    "id, 商品编号, 名称, 规格型号, 产地, 单位, 数量, 售价, 折扣, 金额, 备注, 散数, 散数单价, "
-    "税率, 含税单价, 税额, 单位数量, 散数单位, 采购单号, 客户名称, 类别, 其它1, 其它2, 其它3");
 
 // A typed amount as stored: at its two places, or a NULL number.
 QVariant money(const TypedNumber& n) {
@@ -208,7 +204,7 @@ Outcome<IssuedNote> IssueService::issue(const IssueRequest& r) {
 
         m_db.exec(
             QStringLiteral("INSERT INTO shdsp (%1, 送货单号) SELECT %1, :dh FROM cust_sp WHERE ")
-                    .arg(kLineColumns) +
+                    .arg(NoteLines::issuedColumns().join(QStringLiteral(", "))) +
                 kLineFilter + QStringLiteral(" ORDER BY id"),
             {{QStringLiteral("dh"), note.number}, {QStringLiteral("kmc"), r.customer}});
         m_db.faultPoint(QStringLiteral("issue:after-lines"));

@@ -120,16 +120,13 @@ Outcome<QuickEntryResult> QuickEntry::enter(const QString& text, const QString& 
                             p, QStringLiteral("id"));
             result.kind = QuickEntryResult::Kind::AddedUnknown;
         }
-        // The line stays even when its 类别 is not a number; the operator sees why it has no
-        // amount.
-        result.warning = list.recompute(result.lineId);
+        list.recompute(result.lineId);
     } else {
         for (qint64 id : ids) {
             m_db.exec(
                 QStringLiteral("UPDATE cust_sp SET 数量 = COALESCE(数量, 0) + 1 WHERE id = :id"),
                 {{QStringLiteral("id"), id}});
-            auto warning = list.recompute(id);
-            if (warning && !result.warning) result.warning = warning;
+            list.recompute(id);
         }
         result.lineId = ids.first();
         result.kind =

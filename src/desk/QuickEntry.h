@@ -22,8 +22,6 @@ struct QuickEntryResult {
     qint64 lineId = 0;  // the line added or raised (the first, when several carry the code)
     QString code;       // the product code written
     QString filter;     // for OpenPicker: the text typed
-    // A message to show although the line was stored (a 类别 that is not a number).
-    std::optional<Refusal> warning;
 };
 
 // The quick-entry box of the desk: finds the text among product codes, names, pinyin and wubi

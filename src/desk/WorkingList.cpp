@@ -3,7 +3,9 @@
 #include <QSqlRecord>
 
 #include "core/Capitals.h"
+#include "core/LineRule.h"
 #include "core/Money.h"
+#include "core/NoteLines.h"
 #include "data/Database.h"
 
 namespace dd {
@@ -19,37 +21,10 @@ QVariant bindable(const std::optional<double>& v) {
     return v ? QVariant(*v) : QVariant();
 }
 
-const QStringList kRecomputeColumns = {QStringLiteral("数量"),     QStringLiteral("售价"),
-                                       QStringLiteral("折扣"),     QStringLiteral("散数"),
-                                       QStringLiteral("散数单价"), QStringLiteral("规格型号"),
-                                       QStringLiteral("类别")};
-
 }  // namespace
 
 QString WorkingList::listSql() {
     return QStringLiteral("SELECT * FROM cust_sp WHERE 客户名称 = :kh ORDER BY id");
-}
-
-Outcome<LineAmounts> WorkingList::compute(const LineValues& l) {
-    double factor = 1;
-    if (!l.category.trimmed().isEmpty()) {
-        const TypedNumber f = Money::parse(l.category);
-        if (!f.valid) return Money::notANumber(l.category);
-        factor = *f.value;
-    }
-    const double q = l.quantity.value_or(0), p = l.price.value_or(0);
-    const double loose = l.loose.value_or(0), loosePrice = l.loosePrice.value_or(0);
-    double base;
-    if (l.discount)
-        base = factor * q * p * *l.discount / 100 + loosePrice * loose * *l.discount / 100;
-    else
-        base = factor * q * p + loosePrice * loose;
-    LineAmounts a;
-    a.tax = l.tax;
-    if (l.taxRate) a.tax = Money::round2(base * *l.taxRate / 100);
-    const double rate = l.taxRate.value_or(0);
-    a.amount = a.tax ? Money::round2(base + base * rate / 100) : Money::round2(base);
-    return a;
 }
 
 QStringList WorkingList::editableColumns() {
@@ -63,44 +38,17 @@ QStringList WorkingList::editableColumns() {
             QStringLiteral("单位数量"), QStringLiteral("散数单位")};
 }
 
-bool WorkingList::isNumberColumn(const QString& c) {
-    static const QStringList numbers = {
-        QStringLiteral("数量"),     QStringLiteral("售价"), QStringLiteral("折扣"),
-        QStringLiteral("金额"),     QStringLiteral("散数"), QStringLiteral("散数单价"),
-        QStringLiteral("单位数量"), QStringLiteral("税率"), QStringLiteral("含税单价"),
-        QStringLiteral("税额"),     QStringLiteral("其它3")};
-    return numbers.contains(c);
-}
-
-LineValues WorkingList::read(qint64 id) {
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT * FROM cust_sp WHERE id = :id"),
-                             {{QStringLiteral("id"), id}});
-    LineValues l;
-    if (!q.next()) return l;
-    l.category = q.value(QStringLiteral("类别")).toString();
-    l.quantity = number(q.value(QStringLiteral("数量")));
-    l.price = number(q.value(QStringLiteral("售价")));
-    l.loose = number(q.value(QStringLiteral("散数")));
-    l.loosePrice = number(q.value(QStringLiteral("散数单价")));
-    l.discount = number(q.value(QStringLiteral("折扣")));
-    l.taxRate = number(q.value(QStringLiteral("税率")));
-    l.tax = number(q.value(QStringLiteral("税额")));
-    l.amount = number(q.value(QStringLiteral("金额")));
-    return l;
-}
-
-void WorkingList::writeAmounts(qint64 id, const LineAmounts& a) {
+void WorkingList::recompute(qint64 id) {
+    QSqlQuery q = m_db.forwardQuery(QStringLiteral("SELECT * FROM cust_sp WHERE id = :id"),
+                                    {{QStringLiteral("id"), id}});
+    if (!q.next()) return;
+    const LineAmounts a =
+        LineRule::compute(LineValues::of(q.record(), NoteLines::deskFactorColumn()));
+    q.finish();
     m_db.exec(QStringLiteral("UPDATE cust_sp SET 税额 = :tax, 金额 = :amount WHERE id = :id"),
               {{QStringLiteral("tax"), bindable(a.tax)},
                {QStringLiteral("amount"), a.amount},
                {QStringLiteral("id"), id}});
-}
-
-std::optional<Refusal> WorkingList::recompute(qint64 id) {
-    const auto amounts = compute(read(id));
-    if (!amounts) return amounts.refusal();
-    writeAmounts(id, *amounts);
-    return std::nullopt;
 }
 
 std::optional<Refusal> WorkingList::setValue(qint64 id, const QString& column,
@@ -109,7 +57,7 @@ std::optional<Refusal> WorkingList::setValue(qint64 id, const QString& column,
         return Refusal::error(QStringLiteral("送货清单没有可修改的栏目“%1”").arg(column));
     QVariant stored;
     std::optional<double> asNumber;
-    if (isNumberColumn(column)) {
+    if (NoteLines::isNumberColumn(column)) {
         const TypedNumber parsed = Money::parse(value);
         if (!parsed.valid) return Money::notANumber(value.toString());
         asNumber = parsed.value;
@@ -123,7 +71,6 @@ std::optional<Refusal> WorkingList::setValue(qint64 id, const QString& column,
     m_db.exec(QStringLiteral("UPDATE cust_sp SET %1 = :v WHERE id = :id").arg(column),
               {{QStringLiteral("v"), stored}, {QStringLiteral("id"), id}});
 
-    std::optional<Refusal> message;
     const bool taxRate = column == QStringLiteral("税率");
     const bool taxInclusive = column == QStringLiteral("含税单价");
     if (taxRate || taxInclusive) {
@@ -143,12 +90,12 @@ std::optional<Refusal> WorkingList::setValue(qint64 id, const QString& column,
                 m_db.exec(QStringLiteral("UPDATE cust_sp SET 税额 = NULL WHERE id = :id"),
                           {{QStringLiteral("id"), id}});
         }
-        message = recompute(id);
-    } else if (kRecomputeColumns.contains(column)) {
-        message = recompute(id);
+        recompute(id);
+    } else if (NoteLines::deskRecomputeColumns().contains(column)) {
+        recompute(id);
     }
     tx.commit();
-    return message;
+    return std::nullopt;
 }
 
 qint64 WorkingList::addEmptyLine(const QString& customer) {

@@ -159,7 +159,6 @@ NoteEditDialog::NoteEditDialog(AppContext& ctx, const QString& number,
             MessageBoxes::show(this, r.refusal());
             return false;
         }
-        if (!r->isEmpty()) MessageBoxes::warning(this, *r);
         m_changed = true;
         return true;
     });

@@ -4,7 +4,9 @@
 
 #include "StatusWorkflow.h"
 #include "core/Capitals.h"
+#include "core/LineRule.h"
 #include "core/Money.h"
+#include "core/NoteLines.h"
 #include "core/NoteNumbers.h"
 #include "core/NoteStatus.h"
 #include "data/Database.h"
@@ -13,27 +15,12 @@ namespace dd {
 
 namespace {
 
-const QStringList kNumericLineFields = {
-    QStringLiteral("数量"),  QStringLiteral("售价"),     QStringLiteral("折扣"),
-    QStringLiteral("金额"),  QStringLiteral("散数"),     QStringLiteral("散数单价"),
-    QStringLiteral("税率"),  QStringLiteral("含税单价"), QStringLiteral("税额"),
-    QStringLiteral("其它3"), QStringLiteral("单位数量")};
-
 const QStringList kNumericHeaderFields = {QStringLiteral("已收金额"), QStringLiteral("欠款金额")};
 
 const char* const kCopiedHeader =
     "客户名称, 送货地址, 联系电话, 送货车牌, 开单人员, 备注, 业务员, 录入人员, 录入时间, "
     "签回人员, 签回时间, 总金额, 其它1, 其它2, 其它3, 大写金额, 日期, 日期2, 发货方式, 收款方式, "
     "客户编号, 采购单号, 联系人, 订单号码, 预存金额, 手机, 开票方式, 已收金额, 欠款金额";
-const char* const kCopiedLine =
-    "商品编号, 名称, 规格型号, 产地, 单位, 数量, 售价, 金额, 备注, 客户名称, 类别, 折扣, 条码, "
-    "散数, 散数单价, 其它1, 其它2, 其它3, 税率, 含税单价, 税额, 单位数量, 散数单位, 采购单号";
-
-std::optional<double> number(const QVariant& v) {
-    const TypedNumber n = Money::parse(v);
-    return n.valid ? n.value : std::nullopt;
-}
-
 // A typed value for a numeric column: empty is NULL; text that is no number is refused.
 std::optional<QVariant> numericValue(const QVariant& v) {
     const TypedNumber n = Money::parse(v);
@@ -69,16 +56,6 @@ QStringList NoteEditor::lineFields() {
             QStringLiteral("散数"),     QStringLiteral("散数单价"), QStringLiteral("折扣"),
             QStringLiteral("税率"),     QStringLiteral("含税单价"), QStringLiteral("税额"),
             QStringLiteral("金额"),     QStringLiteral("备注")};
-}
-
-std::optional<double> NoteEditor::lineAmount(const QVariant& model, const QVariant& quantity,
-                                             const QVariant& price, const QVariant& discount) {
-    const auto f = number(model);
-    if (!f) return std::nullopt;
-    const double q = number(quantity).value_or(0);
-    const double p = number(price).value_or(0);
-    const auto d = number(discount);
-    return d ? *f * q * p * *d / 100 : *f * q * p;
 }
 
 QString NoteEditor::capitalsOf(double sum) {
@@ -125,12 +102,12 @@ Result NoteEditor::requireUnprinted(const QString& number, const QString& refusa
     return done();
 }
 
-Outcome<QString> NoteEditor::setLineValue(const QString& number, qint64 sid, const QString& field,
-                                          const QVariant& value, bool updateTotal) {
+Result NoteEditor::setLineValue(const QString& number, qint64 sid, const QString& field,
+                                const QVariant& value, bool updateTotal) {
     if (!lineFields().contains(field))
         return Refusal::warning(QStringLiteral("\"%1\"不能修改!").arg(field));
     QVariant stored = textValue(value);
-    if (kNumericLineFields.contains(field)) {
+    if (NoteLines::isNumberColumn(field)) {
         const auto v = numericValue(value);
         if (!v)
             return Refusal::warning(QStringLiteral("\"%1\"不是有效的数字!").arg(value.toString()));
@@ -146,24 +123,20 @@ Outcome<QString> NoteEditor::setLineValue(const QString& number, qint64 sid, con
                   key + Params{{QStringLiteral("v"), stored}}) == 0)
         return Refusal::warning(QStringLiteral("这一行商品已不在送货单中!"));
 
-    QString warning;
     bool amountChanged = field == QStringLiteral("金额");
-    if (field == QStringLiteral("数量") || field == QStringLiteral("售价") ||
-        field == QStringLiteral("规格型号")) {
-        QSqlQuery q = m_db.forwardQuery(
-            QStringLiteral("SELECT 规格型号, 数量, 售价, 折扣 FROM shdsp WHERE sid = :sid"),
-            {key[0]});
+    if (NoteLines::noteRecomputeColumns().contains(field)) {
+        QSqlQuery q =
+            m_db.forwardQuery(QStringLiteral("SELECT * FROM shdsp WHERE sid = :sid"), {key[0]});
         q.next();
-        const auto amount = lineAmount(q.value(0), q.value(1), q.value(2), q.value(3));
-        const QString model = q.value(0).toString();
+        const LineAmounts a =
+            LineRule::compute(LineValues::of(q.record(), NoteLines::noteFactorColumn()));
         q.finish();
-        if (amount) {
-            m_db.exec(QStringLiteral("UPDATE shdsp SET 金额 = :je WHERE sid = :sid"),
-                      {{QStringLiteral("je"), Money::round2(*amount)}, key[0]});
-            amountChanged = true;
-        } else {
-            warning = QStringLiteral("规格型号\"%1\"不是有效的数字, 金额没有重新计算!").arg(model);
-        }
+        m_db.exec(QStringLiteral("UPDATE shdsp SET 金额 = :je, 税额 = :se WHERE sid = :sid"),
+                  {{QStringLiteral("je"), a.amount},
+                   {QStringLiteral("se"),
+                    a.tax ? QVariant(*a.tax) : QVariant(QMetaType(QMetaType::Double))},
+                   key[0]});
+        amountChanged = true;
     }
     if (updateTotal && amountChanged) {
         const double sum = linesSum(number);
@@ -173,7 +146,7 @@ Outcome<QString> NoteEditor::setLineValue(const QString& number, qint64 sid, con
                    key[1]});
     }
     tx.commit();
-    return warning;
+    return done();
 }
 
 Result NoteEditor::deleteLine(const QString& number, qint64 sid, const QString& refusal) {
@@ -281,8 +254,8 @@ Outcome<NoteEditor::Copy> NoteEditor::copy(const QString& source, const QString&
                   .arg(headerColumns),
               p);
     m_db.faultPoint(QStringLiteral("copy:after-header"));
-    const QString lineColumns = QString::fromUtf8(kCopiedLine);
-    m_db.exec(QStringLiteral("INSERT INTO shdsp (id, 送货单号, %1) SELECT id, :new, %1 FROM shdsp "
+    const QString lineColumns = NoteLines::copiedColumns().join(QStringLiteral(", "));
+    m_db.exec(QStringLiteral("INSERT INTO shdsp (送货单号, %1) SELECT :new, %1 FROM shdsp "
                              "WHERE 送货单号 = :sno ORDER BY id, sid")
                   .arg(lineColumns),
               {p[0], p[1]});

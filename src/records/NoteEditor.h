@@ -43,10 +43,6 @@ public:
     // Line columns that can be changed.
     static QStringList lineFields();
 
-    // 金额 of a line: 规格型号 × 数量 × 售价 (× 折扣 / 100 when 折扣 has a value); nothing when
-    // 规格型号 does not read as a number. Stored at two places.
-    static std::optional<double> lineAmount(const QVariant& model, const QVariant& quantity,
-                                            const QVariant& price, const QVariant& discount);
     // 大写金额: "人民币" and the sum, at its two places, in capitals.
     static QString capitalsOf(double sum);
     // 欠款金额 for a 已收金额 as typed: the lines' sum minus it (the sum when it is empty).
@@ -58,12 +54,12 @@ public:
     // Done when the note is "未打印", else `refusal` (the note's place words it).
     Result requireUnprinted(const QString& number, const QString& refusal) const;
 
-    // Changes one line value. A change of 数量, 售价 or 规格型号 recomputes 金额 by the line rule;
-    // `updateTotal` then also writes the note's 总金额 and 大写金额 (the record tab; the
-    // modification screen brings the total in line on save). Returns a warning to show when the
-    // amount could not be computed (the value itself is kept).
-    Outcome<QString> setLineValue(const QString& number, qint64 sid, const QString& field,
-                                  const QVariant& value, bool updateTotal);
+    // Changes one line value. A change of 数量, 售价 or 规格型号 recomputes 金额 (and 税额) by the
+    // line rule of LineRule, with 规格型号 as the factor; `updateTotal` then also writes the
+    // note's 总金额 and 大写金额 (the record tab; the modification screen brings the total in line
+    // on save). Refused for text that is not a number in a number column.
+    Result setLineValue(const QString& number, qint64 sid, const QString& field,
+                        const QVariant& value, bool updateTotal);
     // Deletes one line; the note's 总金额 stays until the note is saved.
     Result deleteLine(const QString& number, qint64 sid, const QString& refusal);
 

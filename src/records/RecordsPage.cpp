@@ -184,7 +184,6 @@ RecordsPage::RecordsPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
             MessageBoxes::show(this, r.refusal());
             return false;
         }
-        if (!r->isEmpty()) MessageBoxes::warning(this, *r);
         return true;
     });
     connect(m_lines, &DataGrid::cellEdited, this, [this] {

@@ -56,9 +56,6 @@ class TestDeskServices : public QObject {
 private slots:
     void initTestCase() { DD_REQUIRE_ENGINE(); }
 
-    void lineRule_data();
-    void lineRule();
-
     void quickEntryScanningTwiceRaisesOneLine();
     void quickEntryExactCodeWinsOverContainingCodes();
     void quickEntryUsesCustomerPrice();
@@ -80,46 +77,6 @@ private slots:
     void moveRules();
     void cardWritesFields();
 };
-
-void TestDeskServices::lineRule_data() {
-    QTest::addColumn<QString>("category");
-    QTest::addColumn<QVariant>("discount");
-    QTest::addColumn<QVariant>("rate");
-    QTest::addColumn<double>("amount");
-    QTest::addColumn<QVariant>("tax");
-    // 数量 3, 售价 10, 散数 2, 散数单价 1.5
-    QTest::newRow("no discount") << "" << QVariant() << QVariant() << 33.0 << QVariant();
-    QTest::newRow("discount 100") << "" << QVariant(100.0) << QVariant() << 33.0 << QVariant();
-    QTest::newRow("discount 90") << "" << QVariant(90.0) << QVariant() << 29.7 << QVariant();
-    QTest::newRow("factor 2") << "2" << QVariant() << QVariant() << 63.0 << QVariant();
-    QTest::newRow("tax 13") << "" << QVariant() << QVariant(13.0) << 37.29 << QVariant(4.29);
-    QTest::newRow("discount and tax")
-        << "" << QVariant(90.0) << QVariant(10.0) << 32.67 << QVariant(2.97);
-}
-
-void TestDeskServices::lineRule() {
-    QFETCH(QString, category);
-    QFETCH(QVariant, discount);
-    QFETCH(QVariant, rate);
-    QFETCH(double, amount);
-    QFETCH(QVariant, tax);
-    LineValues l;
-    l.category = category;
-    l.quantity = 3;
-    l.price = 10;
-    l.loose = 2;
-    l.loosePrice = 1.5;
-    if (discount.isValid()) l.discount = discount.toDouble();
-    if (rate.isValid()) l.taxRate = rate.toDouble();
-    const auto r = WorkingList::compute(l);
-    QVERIFY(r.ok());
-    QCOMPARE(r->amount, amount);
-    QCOMPARE(r->tax.has_value(), tax.isValid());
-    if (tax.isValid()) QCOMPARE(*r->tax, tax.toDouble());
-
-    l.category = QStringLiteral("abc");
-    QVERIFY(!WorkingList::compute(l).ok());
-}
 
 void TestDeskServices::quickEntryScanningTwiceRaisesOneLine() {
     test::TempDatabase t;
@@ -201,19 +158,17 @@ void TestDeskServices::quickEntryCategoryFactor() {
     addProduct(t.db(), "FX", "坏类别", 10.0, "大号");
     const qint64 psid = addCustomer(t.db(), "赵六");
     QuickEntry qe(t.db());
-    QVERIFY(!qe.enter("F2", "赵六", psid)->warning);
-    QVERIFY(!qe.enter("FE", "赵六", psid)->warning);
-    auto bad = qe.enter("FX", "赵六", psid);
-    QVERIFY(bad.ok());
-    QVERIFY(bad->warning.has_value());  // the conversion error is shown …
-    auto again = qe.enter("FX", "赵六", psid);
-    QVERIFY(again->warning.has_value());
+    QVERIFY(qe.enter("F2", "赵六", psid).ok());
+    QVERIFY(qe.enter("FE", "赵六", psid).ok());
+    QVERIFY(qe.enter("FX", "赵六", psid).ok());
+    QVERIFY(qe.enter("FX", "赵六", psid).ok());
     const auto l = lines(t.db(), "赵六");
-    QCOMPARE(l.size(), 3);  // … but the line is kept and counted
+    QCOMPARE(l.size(), 3);
     QCOMPARE(l[0].amount.toDouble(), 20.0);
     QCOMPARE(l[1].amount.toDouble(), 10.0);
+    // A 类别 that describes the product ("大号") is the factor 1: the line gets its amount.
     QCOMPARE(l[2].quantity, 2.0);
-    QVERIFY(l[2].amount.isNull());
+    QCOMPARE(l[2].amount.toDouble(), 20.0);
 }
 
 void TestDeskServices::quickEntryRefusesWithoutCustomer() {
@@ -307,13 +262,17 @@ void TestDeskServices::editsRefuseNonNumbers() {
     WorkingList wl(t.db());
     QVERIFY(wl.setValue(id, "数量", "abc").has_value());
     QCOMPARE(lines(t.db(), "甲")[0].quantity, 1.0);
-    // A 类别 that is no number is stored; the amounts keep their values and the error shows.
+    // A 类别 that is no number is stored and counts as the factor 1, without a message.
     QVERIFY(wl.setValue(id, "数量", "5") == std::nullopt);
-    QVERIFY(wl.setValue(id, "类别", "大").has_value());
+    QVERIFY(wl.setValue(id, "类别", "2") == std::nullopt);
+    QCOMPARE(lines(t.db(), "甲")[0].amount.toDouble(), 40.0);
+    QVERIFY(wl.setValue(id, "类别", "大") == std::nullopt);
     QCOMPARE(lines(t.db(), "甲")[0].amount.toDouble(), 20.0);
-    QVERIFY(wl.setValue(id, "数量", "6").has_value());
+    QVERIFY(wl.setValue(id, "数量", "6") == std::nullopt);
     QCOMPARE(lines(t.db(), "甲")[0].quantity, 6.0);
-    QCOMPARE(lines(t.db(), "甲")[0].amount.toDouble(), 20.0);
+    QCOMPARE(lines(t.db(), "甲")[0].amount.toDouble(), 24.0);
+    QVERIFY(wl.setValue(id, "数量", "nan").has_value());
+    QCOMPARE(lines(t.db(), "甲")[0].quantity, 6.0);
     QVERIFY(wl.setValue(id, "psid", "1").has_value());  // not a column the grid edits
 }
 

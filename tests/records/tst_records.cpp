@@ -518,21 +518,25 @@ void TestRecords::lineRule_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
     QTest::addColumn<double>("amount");
-    QTest::addColumn<bool>("warned");
     QTest::newRow("no discount") << QVariant("2") << QVariant() << "数量"
-                                 << "3" << 2 * 3 * 5.0 << false;
+                                 << "3" << 2 * 3 * 5.0;
     QTest::newRow("discount 80") << QVariant("2") << QVariant(80.0) << "售价"
-                                 << "10" << 2 * 1 * 10 * 0.8 << false;
+                                 << "10" << 2 * 1 * 10 * 0.8;
     QTest::newRow("discount 0") << QVariant("2") << QVariant(0.0) << "数量"
-                                << "4" << 0.0 << false;
+                                << "4" << 0.0;
     QTest::newRow("model changed") << QVariant("2") << QVariant() << "规格型号"
-                                   << "1.5" << 7.5 << false;
+                                   << "1.5" << 7.5;
+    // A 规格型号 that is empty or describes the product is the factor 1, without a message.
     QTest::newRow("model empty") << QVariant() << QVariant() << "数量"
-                                 << "9" << 123.0 << true;
+                                 << "9" << 45.0;
     QTest::newRow("model not a number") << QVariant("M8") << QVariant() << "数量"
-                                        << "9" << 123.0 << true;
+                                        << "9" << 45.0;
+    QTest::newRow("model a description") << QVariant("M8×30") << QVariant(90.0) << "数量"
+                                         << "9" << 40.5;
+    QTest::newRow("model becomes a description") << QVariant("2") << QVariant() << "规格型号"
+                                                 << "大号" << 5.0;
     QTest::newRow("discount alone") << QVariant("2") << QVariant() << "折扣"
-                                    << "50" << 123.0 << false;
+                                    << "50" << 123.0;
 }
 
 void TestRecords::lineRule() {
@@ -541,16 +545,14 @@ void TestRecords::lineRule() {
     QFETCH(QString, field);
     QFETCH(QString, value);
     QFETCH(double, amount);
-    QFETCH(bool, warned);
     addNote("2026120001", "甲公司", "未打印", QDate(2026, 12, 10), 123);
     const qint64 sid = addLine("2026120001", "A", "a", model, 1, 5, discount, 123);
     NoteEditor editor(db(), kOperator, m_clock);
     const auto r = editor.setLineValue("2026120001", sid, field, value, false);
     QVERIFY(r.ok());
-    QCOMPARE(!r->isEmpty(), warned);
     const QSqlRecord line = editor.lines("2026120001").first();
     QCOMPARE(line.value("金额").toDouble(), amount);
-    QCOMPARE(line.value(field).toString().toDouble(), value.toDouble());
+    QCOMPARE(line.value(field).toString(), value);
     QCOMPARE(column("2026120001", "总金额").toDouble(), 123.0);  // the screen saves it
 }
 
