@@ -6,6 +6,7 @@
 #include "CliContext.h"
 #include "core/Money.h"
 #include "core/NumberGenerator.h"
+#include "core/StockMovements.h"
 #include "data/Settings.h"
 #include "desk/IssueService.h"
 #include "desk/QuickEntry.h"
@@ -239,7 +240,7 @@ int runPdf(CliContext& ctx, QStringList& args) {
     report::Report report;
     BindOptions options;
     options.operatorName = ctx.session().user;
-    IssueService(db, ctx.clock()).reduceStockForFirstPrint(number);
+    StockMovements(db).takeForFirstPrint(number);
     QString error;
     if (!binding.loadAndBind(report, found->name, *binding.recordView(number), options, &error) ||
         !report.renderToPdf(out, &error))

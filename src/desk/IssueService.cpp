@@ -8,6 +8,7 @@
 #include "core/NoteNumbers.h"
 #include "core/NoteStatus.h"
 #include "core/NumberGenerator.h"
+#include "core/StockMovements.h"
 #include "data/Database.h"
 #include "data/Settings.h"
 #include "printing/FormatRegistry.h"
@@ -34,13 +35,7 @@ QStringList IssueService::headerColumns() {
 
 double IssueService::stockQuantity(IssuePath path, const QSqlRecord& line) {
     if (path == IssuePath::Later) return 0;
-    const double quantity = line.value(QStringLiteral("数量")).toDouble();
-    if (path == IssuePath::Direct) return quantity;
-    const QVariant loose = line.value(QStringLiteral("散数"));
-    const QVariant perUnit = line.value(QStringLiteral("单位数量"));
-    // A unit count of 0 has no whole-unit meaning; the loose pieces then take no stock.
-    if (loose.isNull() || perUnit.isNull() || perUnit.toDouble() == 0) return quantity;
-    return quantity + Money::round2(loose.toDouble() / perUnit.toDouble());
+    return StockMovements::quantityOf(line, path == IssuePath::Preview);
 }
 
 namespace {
@@ -143,14 +138,13 @@ Outcome<IssuedNote> IssueService::issue(const IssueRequest& r) {
     // the same on every path. Runs inside the caller's transaction.
     const auto store = [&](const NoteData& note) {
         if (printing) {
+            QList<StockLine> taken;
             for (const QSqlRecord& line : note.lines) {
                 const QVariant code = line.value(QStringLiteral("商品编号"));
                 if (code.isNull()) continue;
-                m_db.exec(QStringLiteral("UPDATE sp SET 库存 = COALESCE(库存, 0) - :sl "
-                                         "WHERE 商品编号 = :spbh"),
-                          {{QStringLiteral("sl"), stockQuantity(r.path, line)},
-                           {QStringLiteral("spbh"), code}});
+                taken.append({code.toString(), stockQuantity(r.path, line)});
             }
+            StockMovements(m_db).take(taken);
         }
         m_db.faultPoint(QStringLiteral("issue:after-stock"));
 
@@ -304,28 +298,6 @@ Outcome<IssuedNote> IssueService::issue(const IssueRequest& r) {
     if (r.path == IssuePath::Later) message << savedMessage();
     result.message = message.join(QLatin1Char('\n'));
     return result;
-}
-
-bool IssueService::reduceStockForFirstPrint(const QString& number) {
-    Transaction tx(m_db);
-    const Params n = {{QStringLiteral("n"), number}};
-    // Locking the note row makes a second workstation wait and then see "已打印".
-    const QVariant status = m_db.scalar(
-        QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = :n") + m_db.dialect().forUpdate(), n);
-    if (!status.isValid() || status.toString() != NoteStatus::unprinted()) return false;
-    QSqlQuery q = m_db.query(
-        QStringLiteral("SELECT 商品编号, 数量 FROM shdsp WHERE 送货单号 = :n ORDER BY id, sid"), n);
-    while (q.next()) {
-        if (q.value(0).isNull()) continue;
-        m_db.exec(
-            QStringLiteral("UPDATE sp SET 库存 = COALESCE(库存, 0) - :sl WHERE 商品编号 = :spbh"),
-            {{QStringLiteral("sl"), q.value(1).toDouble()}, {QStringLiteral("spbh"), q.value(0)}});
-    }
-    m_db.faultPoint(QStringLiteral("first-print:after-stock"));
-    m_db.exec(QStringLiteral("UPDATE shd SET 状态 = :s WHERE 送货单号 = :n"),
-              {{QStringLiteral("s"), NoteStatus::printed()}, {QStringLiteral("n"), number}});
-    tx.commit();
-    return true;
 }
 
 int IssueService::appendUnknownProducts(const QString& customer) {

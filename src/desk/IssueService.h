@@ -41,13 +41,9 @@ public:
     static NoteView printView(const NoteData& note);
 
     // The stock a line takes: 数量 on the direct path; on the preview path plus the loose pieces
-    // in whole units, round2(散数 / 单位数量), when both have values; nothing when printed later.
+    // in whole units (StockMovements::quantityOf); nothing when printed later, whose stock is
+    // taken at the note's first print from the records (StockMovements::takeForFirstPrint).
     static double stockQuantity(IssuePath path, const QSqlRecord& line);
-
-    // The first print of a stored note from the records: a note still "未打印" reduces stock by
-    // its lines' 数量 and becomes "已打印"; any other note is left alone. Returns whether stock
-    // was reduced. Safe against two workstations printing the same note at once.
-    bool reduceStockForFirstPrint(const QString& number);
 
     // Adds the products of the customer's working list that the catalogue lacks (by trimmed code;
     // lines without a code are skipped). Returns the number added.

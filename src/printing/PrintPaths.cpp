@@ -1,6 +1,7 @@
 #include "PrintPaths.h"
 
 #include "FormatChooser.h"
+#include "core/StockMovements.h"
 #include "data/DbError.h"
 #include "desk/IssueService.h"
 #include "report/Report.h"
@@ -42,7 +43,7 @@ bool PrintPaths::printRecord(const QString& number, const QString& deskCustomer,
             return false;
         }
         // The first print takes the stock, before the chooser opens.
-        IssueService(m_ctx.db, m_ctx.clock).reduceStockForFirstPrint(number);
+        StockMovements(m_ctx.db).takeForFirstPrint(number);
         const auto view = binding.recordView(number);
         BindOptions options;
         options.deskCustomer = deskCustomer;

@@ -5,6 +5,7 @@
 
 #include "TempDatabase.h"
 #include "core/NumberGenerator.h"
+#include "core/StockMovements.h"
 #include "data/Settings.h"
 #include "desk/IssueService.h"
 #include "printing/FormatRegistry.h"
@@ -567,24 +568,24 @@ private Q_SLOTS:
         f.addLine(QStringLiteral("B"), -1.0);
         const auto o = f.issue(f.request(IssuePath::Later));
         QVERIFY(o.ok());
-        IssueService s(f.db(), f.clock);
+        StockMovements s(f.db());
         // A fault half-way leaves the note unprinted with its stock untouched.
         f.db().setFaultHook([](const QString& p) {
             if (p == QLatin1String("first-print:after-stock"))
                 throw DbError(QStringLiteral("fault"));
         });
-        QVERIFY_THROWS_EXCEPTION(DbError, s.reduceStockForFirstPrint(o->number));
+        QVERIFY_THROWS_EXCEPTION(DbError, s.takeForFirstPrint(o->number));
         f.db().setFaultHook({});
         QCOMPARE(f.stock(QStringLiteral("A")), 100.0);
-        QVERIFY(s.reduceStockForFirstPrint(o->number));
-        QVERIFY(!s.reduceStockForFirstPrint(o->number));
+        QVERIFY(s.takeForFirstPrint(o->number));
+        QVERIFY(!s.takeForFirstPrint(o->number));
         QCOMPARE(f.stock(QStringLiteral("A")), 98.0);
         QCOMPARE(f.stock(QStringLiteral("B")), 101.0);
         QCOMPARE(f.db().scalar(QStringLiteral("SELECT 状态 FROM shd")).toString(),
                  QStringLiteral("已打印"));
         f.db().exec(QStringLiteral("UPDATE shd SET 状态 = '已签回'"));
-        QVERIFY(!s.reduceStockForFirstPrint(o->number));
-        QVERIFY(!s.reduceStockForFirstPrint(QStringLiteral("没有的单号")));
+        QVERIFY(!s.takeForFirstPrint(o->number));
+        QVERIFY(!s.takeForFirstPrint(QStringLiteral("没有的单号")));
         QCOMPARE(f.stock(QStringLiteral("A")), 98.0);
     }
 };

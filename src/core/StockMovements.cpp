@@ -1,0 +1,66 @@
+#include "StockMovements.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+
+#include "Money.h"
+#include "NoteStatus.h"
+#include "data/Database.h"
+
+namespace dd {
+
+double StockMovements::quantityOf(const QSqlRecord& line, bool loosePieces) {
+    const double quantity = line.value(QStringLiteral("数量")).toDouble();
+    if (!loosePieces) return quantity;
+    const QVariant loose = line.value(QStringLiteral("散数"));
+    const QVariant perUnit = line.value(QStringLiteral("单位数量"));
+    // A unit count of 0 has no whole-unit meaning; the loose pieces then take no stock.
+    if (loose.isNull() || perUnit.isNull() || perUnit.toDouble() == 0) return quantity;
+    return quantity + Money::round2(loose.toDouble() / perUnit.toDouble());
+}
+
+void StockMovements::take(const QList<StockLine>& lines) {
+    move(lines, -1);
+}
+
+void StockMovements::put(const QList<StockLine>& lines) {
+    move(lines, 1);
+}
+
+void StockMovements::move(const QList<StockLine>& lines, double sign) {
+    QList<StockLine> ordered;
+    for (const StockLine& l : lines)
+        if (!l.code.isNull()) ordered.append(l);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const StockLine& a, const StockLine& b) { return a.code < b.code; });
+    for (const StockLine& l : ordered)
+        m_db.exec(
+            QStringLiteral("UPDATE sp SET 库存 = COALESCE(库存, 0) + :q WHERE 商品编号 = :spbh"),
+            {{QStringLiteral("q"), sign * l.quantity}, {QStringLiteral("spbh"), l.code}});
+}
+
+bool StockMovements::takeForFirstPrint(const QString& number) {
+    Transaction tx(m_db);
+    const Params n = {{QStringLiteral("n"), number}};
+    // Locking the note row makes a second workstation wait and then see "已打印".
+    const QVariant status = m_db.scalar(
+        QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = :n") + m_db.dialect().forUpdate(), n);
+    if (!status.isValid() || status.toString() != NoteStatus::unprinted()) return false;
+    QList<StockLine> lines;
+    QSqlQuery q = m_db.forwardQuery(
+        QStringLiteral("SELECT * FROM shdsp WHERE 送货单号 = :n ORDER BY id, sid"), n);
+    while (q.next()) {
+        const QVariant code = q.value(QStringLiteral("商品编号"));
+        if (code.isNull()) continue;
+        lines.append({code.toString(), quantityOf(q.record(), false)});
+    }
+    q.finish();
+    take(lines);
+    m_db.faultPoint(QStringLiteral("first-print:after-stock"));
+    m_db.exec(QStringLiteral("UPDATE shd SET 状态 = :s WHERE 送货单号 = :n"),
+              {{QStringLiteral("s"), NoteStatus::printed()}, {QStringLiteral("n"), number}});
+    tx.commit();
+    return true;
+}
+
+}  // namespace dd
