@@ -5,6 +5,7 @@
 
 #include "CliContext.h"
 #include "core/Money.h"
+#include "core/NoteStore.h"
 #include "core/NumberGenerator.h"
 #include "core/StockMovements.h"
 #include "data/Settings.h"
@@ -226,9 +227,8 @@ int runPdf(CliContext& ctx, QStringList& args) {
         throw CliError(QStringLiteral("用法: note pdf 送货单号 [--format 格式] -o 文件.pdf"));
     const QString number = args.takeFirst();
     Database& db = ctx.db();
-    NoteBinding binding(db);
-    if (!binding.recordView(number))
-        throw CliRefusal(Refusal::warning(QStringLiteral("送货单\"%1\"不存在!").arg(number)));
+    NoteStore notes(db);
+    if (!notes.exists(number)) throw CliRefusal(Refusal::warning(NoteStore::missingText(number)));
     FormatRegistry formats(db);
     if (format.isEmpty()) format = formats.defaultFormat();
     const Result printable = FormatRegistry::checkPrintable(format);
@@ -241,8 +241,10 @@ int runPdf(CliContext& ctx, QStringList& args) {
     BindOptions options;
     options.operatorName = ctx.session().user;
     StockMovements(db).takeForFirstPrint(number);
+    const auto view = notes.view(number);
+    if (!view) throw CliRefusal(Refusal::warning(NoteStore::missingText(number)));
     QString error;
-    if (!binding.loadAndBind(report, found->name, *binding.recordView(number), options, &error) ||
+    if (!NoteBinding(db).loadAndBind(report, found->name, *view, options, &error) ||
         !report.renderToPdf(out, &error))
         throw CliError(error);
     ctx.print(out, QJsonObject{{"number", number}, {"format", found->name}, {"file", out}});

@@ -1,6 +1,7 @@
 #include "NoteNumbers.h"
 
 #include "Money.h"
+#include "NoteStore.h"
 #include "data/Database.h"
 #include "data/Settings.h"
 
@@ -19,10 +20,7 @@ void NoteNumbers::lockCounter() {
 }
 
 bool NoteNumbers::exists(const QString& number) const {
-    return m_db
-        .scalar(QStringLiteral("SELECT 1 FROM shd WHERE 送货单号 = :n"),
-                {{QStringLiteral("n"), number}})
-        .isValid();
+    return NoteStore(m_db).exists(number);
 }
 
 Refusal NoteNumbers::existsRefusal(const QString& number) {

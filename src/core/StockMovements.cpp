@@ -1,10 +1,10 @@
 #include "StockMovements.h"
 
-#include <QSqlQuery>
 #include <algorithm>
 
 #include "Money.h"
 #include "NoteStatus.h"
+#include "NoteStore.h"
 #include "data/Database.h"
 
 namespace dd {
@@ -41,20 +41,16 @@ void StockMovements::move(const QList<StockLine>& lines, double sign) {
 
 bool StockMovements::takeForFirstPrint(const QString& number) {
     Transaction tx(m_db);
-    const Params n = {{QStringLiteral("n"), number}};
+    NoteStore notes(m_db);
     // Locking the note row makes a second workstation wait and then see "已打印".
-    const QVariant status = m_db.scalar(
-        QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = :n") + m_db.dialect().forUpdate(), n);
-    if (!status.isValid() || status.toString() != NoteStatus::unprinted()) return false;
+    const auto status = notes.lockStatus(number);
+    if (!status || *status != NoteStatus::unprinted()) return false;
     QList<StockLine> lines;
-    QSqlQuery q = m_db.forwardQuery(
-        QStringLiteral("SELECT * FROM shdsp WHERE 送货单号 = :n ORDER BY id, sid"), n);
-    while (q.next()) {
-        const QVariant code = q.value(QStringLiteral("商品编号"));
+    for (const QSqlRecord& line : notes.lines(number)) {
+        const QVariant code = line.value(QStringLiteral("商品编号"));
         if (code.isNull()) continue;
-        lines.append({code.toString(), quantityOf(q.record(), false)});
+        lines.append({code.toString(), quantityOf(line, false)});
     }
-    q.finish();
     take(lines);
     m_db.faultPoint(QStringLiteral("first-print:after-stock"));
     m_db.exec(QStringLiteral("UPDATE shd SET 状态 = :s WHERE 送货单号 = :n"),

@@ -512,9 +512,14 @@ void DeskPage::issueNote(IssuePath path) {
     r.operatorName = m_ctx.session.user;
     const std::shared_ptr<PrintPaths> paths = m_printPaths;
     if (path == IssuePath::Direct)
-        r.print = [paths](const NoteData& note) { return paths->printDirect(note); };
+        r.print = [paths](const NoteData& note) {
+            return paths->printDirect(IssueService::printView(note), note.formatName,
+                                      note.templateBytes);
+        };
     else if (path == IssuePath::Preview)
-        r.print = [paths](const NoteData& note) { return paths->printPreview(note); };
+        r.print = [paths](const NoteData& note) {
+            return paths->printPreview(IssueService::printView(note));
+        };
     try {
         const auto issued = IssueService(m_ctx.db, m_ctx.clock).issue(r);
         if (!issued) {

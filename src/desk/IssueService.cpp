@@ -11,6 +11,7 @@
 #include "core/StockMovements.h"
 #include "data/Database.h"
 #include "data/Settings.h"
+#include "masterdata/Products.h"
 #include "printing/FormatRegistry.h"
 
 namespace dd {
@@ -249,7 +250,8 @@ Outcome<IssuedNote> IssueService::issue(const IssueRequest& r) {
         const NoteData note = noteData(number, collectLines(m_db, kmc));
         if (note.lines.isEmpty()) return Refusal::warning(noQuantityMessage());
         store(note);
-        if (result.printed && flag(QStringLiteral("是否追加"))) appendUnknownProducts(r.customer);
+        if (result.printed && flag(QStringLiteral("是否追加")))
+            Products(m_db).appendUnknown(r.customer);
         clearList();
         tx.commit();
         result.number = number;
@@ -282,7 +284,7 @@ Outcome<IssuedNote> IssueService::issue(const IssueRequest& r) {
             return Refusal::warning(QStringLiteral("送货单没有打印出来, 送货单没有保存!"));
     }
     store(note);
-    if (printing && flag(QStringLiteral("是否追加"))) appendUnknownProducts(r.customer);
+    if (printing && flag(QStringLiteral("是否追加"))) Products(m_db).appendUnknown(r.customer);
 
     // The number field for the next note.
     if (!handTyped)
@@ -298,39 +300,6 @@ Outcome<IssuedNote> IssueService::issue(const IssueRequest& r) {
     if (r.path == IssuePath::Later) message << savedMessage();
     result.message = message.join(QLatin1Char('\n'));
     return result;
-}
-
-int IssueService::appendUnknownProducts(const QString& customer) {
-    Transaction tx(m_db);
-    QSqlQuery q = m_db.query(
-        QStringLiteral("SELECT 商品编号, 名称, 规格型号, 单位, 售价, 类别, 产地, 备注 FROM cust_sp "
-                       "WHERE 客户名称 = :kmc ORDER BY id"),
-        {{QStringLiteral("kmc"), customer}});
-    int added = 0;
-    while (q.next()) {
-        const QString code = q.value(0).toString().trimmed();
-        // A line without a code cannot be told apart from any product; it adds nothing.
-        if (code.isEmpty()) continue;
-        if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM sp WHERE 商品编号 = :bh"),
-                        {{QStringLiteral("bh"), code}})
-                .toLongLong() > 0)
-            continue;
-        m_db.exec(
-            QStringLiteral("INSERT INTO sp (商品编号, 名称, 规格型号, 单位, 售价, 类别, 产地, "
-                           "备注, 客户名称) VALUES (:bh, :mc, :gg, :dw, :sj, :lb, :cd, :bz, :kh)"),
-            {{QStringLiteral("bh"), code},
-             {QStringLiteral("mc"), q.value(1)},
-             {QStringLiteral("gg"), q.value(2)},
-             {QStringLiteral("dw"), q.value(3)},
-             {QStringLiteral("sj"), q.value(4)},
-             {QStringLiteral("lb"), q.value(5)},
-             {QStringLiteral("cd"), q.value(6)},
-             {QStringLiteral("bz"), q.value(7)},
-             {QStringLiteral("kh"), customer}});
-        ++added;
-    }
-    tx.commit();
-    return added;
 }
 
 }  // namespace dd

@@ -5,9 +5,9 @@
 #include <QStringList>
 
 #include "IssueRequest.h"
+#include "core/NoteView.h"
 #include "data/Clock.h"
 #include "data/Refusal.h"
-#include "printing/NoteBinding.h"
 
 namespace dd {
 
@@ -44,10 +44,6 @@ public:
     // in whole units (StockMovements::quantityOf); nothing when printed later, whose stock is
     // taken at the note's first print from the records (StockMovements::takeForFirstPrint).
     static double stockQuantity(IssuePath path, const QSqlRecord& line);
-
-    // Adds the products of the customer's working list that the catalogue lacks (by trimmed code;
-    // lines without a code are skipped). Returns the number added.
-    int appendUnknownProducts(const QString& customer);
 
 private:
     Database& m_db;

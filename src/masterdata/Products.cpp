@@ -334,4 +334,37 @@ QVariantMap Products::purchaseLine(const QString& productKey) {
     return line;
 }
 
+int Products::appendUnknown(const QString& customer) {
+    Transaction tx(m_db);
+    QSqlQuery q = m_db.query(
+        QStringLiteral("SELECT 商品编号, 名称, 规格型号, 单位, 售价, 类别, 产地, 备注 FROM cust_sp "
+                       "WHERE 客户名称 = :kmc ORDER BY id"),
+        {{QStringLiteral("kmc"), customer}});
+    int added = 0;
+    while (q.next()) {
+        const QString code = q.value(0).toString().trimmed();
+        // A line without a code cannot be told apart from any product; it adds nothing.
+        if (code.isEmpty()) continue;
+        if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM sp WHERE 商品编号 = :bh"),
+                        {{QStringLiteral("bh"), code}})
+                .toLongLong() > 0)
+            continue;
+        m_db.exec(
+            QStringLiteral("INSERT INTO sp (商品编号, 名称, 规格型号, 单位, 售价, 类别, 产地, "
+                           "备注, 客户名称) VALUES (:bh, :mc, :gg, :dw, :sj, :lb, :cd, :bz, :kh)"),
+            {{QStringLiteral("bh"), code},
+             {QStringLiteral("mc"), q.value(1)},
+             {QStringLiteral("gg"), q.value(2)},
+             {QStringLiteral("dw"), q.value(3)},
+             {QStringLiteral("sj"), q.value(4)},
+             {QStringLiteral("lb"), q.value(5)},
+             {QStringLiteral("cd"), q.value(6)},
+             {QStringLiteral("bz"), q.value(7)},
+             {QStringLiteral("kh"), customer}});
+        ++added;
+    }
+    tx.commit();
+    return added;
+}
+
 }  // namespace dd

@@ -75,6 +75,11 @@ public:
     // with a `单位数量` the loose-piece price is price / 单位数量 in money rounding.
     Outcome<qint64> pickForDelivery(const QString& customer, qint64 psid,
                                     const QString& productKey);
+    // Adds the products of the customer's working list that the catalogue lacks (by trimmed code;
+    // lines without a code are skipped), after a note was printed with 是否追加 on. Returns the
+    // number added.
+    int appendUnknown(const QString& customer);
+
     // Purchase pick: the values a purchase line takes from the product.
     QVariantMap purchaseLine(const QString& productKey);
 

@@ -8,13 +8,11 @@
 #include <optional>
 
 #include "CompanyHeader.h"
+#include "core/NoteView.h"
 
 namespace dd {
 
 class Database;
-
-// Where the note being printed comes from: the desk while it is issued, or a stored note.
-enum class NoteSource { Desk, Record };
 
 // The delivery-note forms printed onto pre-printed paper, one text box per cell.
 enum class FixedGridMember { Keldor, Ostrin, Varnel };

@@ -11,7 +11,7 @@
 #include "FormatRegistry.h"
 #include "data/DbError.h"
 #include "data/Settings.h"
-#include "desk/IssueService.h"
+#include "masterdata/Products.h"
 #include "report/PreviewWindow.h"
 #include "report/Report.h"
 #include "report/ReportDesigner.h"
@@ -155,7 +155,7 @@ bool FormatChooser::printNamed() {
         // stored, once for the whole chooser session.
         if (m_note.source == NoteSource::Record && !m_options.deskCustomer.isEmpty() &&
             Settings(m_ctx.db).flag(QStringLiteral("是否追加")))
-            IssueService(m_ctx.db, m_ctx.clock).appendUnknownProducts(m_options.deskCustomer);
+            Products(m_ctx.db).appendUnknown(m_options.deskCustomer);
         binding.bind(r, FormatRegistry(m_ctx.db).find(name)->name, m_note, m_options);
         ++m_printCount;
         if (m_preview) m_preview(r);

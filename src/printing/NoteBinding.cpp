@@ -55,27 +55,6 @@ QString NoteBinding::priceFormat(const QVariant& decimals) {
     return QStringLiteral("%2.%1n").arg(n);
 }
 
-std::optional<NoteView> NoteBinding::recordView(const QString& number) {
-    const Params n = {{QStringLiteral("n"), number}};
-    QSqlQuery h = m_db.query(QStringLiteral("SELECT * FROM shd WHERE 送货单号 = :n"), n);
-    if (!h.next()) return std::nullopt;
-    NoteView v;
-    v.source = NoteSource::Record;
-    v.header = h.record();
-    v.customer = textOf(v.header, QStringLiteral("客户名称"));
-    v.number = textOf(v.header, QStringLiteral("送货单号"));
-    v.numberField = v.number;
-    v.noteDate = textOf(v.header, QStringLiteral("日期"));
-    v.capitalsText = textOf(v.header, QStringLiteral("大写金额"));
-    v.total = v.header.value(QStringLiteral("总金额")).toDouble();
-    // The lines in the order they were taken from the working list.
-    QSqlQuery l =
-        m_db.query(QStringLiteral("SELECT * FROM shdsp WHERE 送货单号 = :n ORDER BY id, sid"), n);
-    while (l.next())
-        v.lines.append(l.record());
-    return v;
-}
-
 bool NoteBinding::loadAndBind(report::Report& report, const QString& formatName,
                               const NoteView& note, const BindOptions& options, QString* error) {
     const auto bytes = FormatRegistry(m_db).findTemplate(formatName);

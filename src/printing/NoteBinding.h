@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "FixedGridFormats.h"
+#include "core/NoteView.h"
 
 namespace dd {
 
@@ -13,23 +14,6 @@ class Database;
 namespace report {
 class Report;
 }
-
-// One delivery note as the print templates see it, from the desk while it is issued or from a
-// stored note.
-struct NoteView {
-    NoteSource source = NoteSource::Desk;
-    // Desk mode: the customer's cust row (the card with the note header typed on the desk);
-    // record mode: the shd row.
-    QSqlRecord header;
-    // The lines in print order: working-list rows with a quantity, or the note's shdsp rows.
-    QList<QSqlRecord> lines;
-    QString customer;      // the note's customer (desk mode: the working list's owner)
-    QString number;        // the number the note is issued or stored under
-    QString numberField;   // desk mode: the note-number field as shown
-    QString noteDate;      // the note-date text
-    QString capitalsText;  // "人民币…"
-    double total = 0;
-};
 
 // How a note is bound beyond what it carries.
 struct BindOptions {
@@ -51,9 +35,6 @@ struct BindOptions {
 class NoteBinding {
 public:
     explicit NoteBinding(Database& db) : m_db(db) {}
-
-    // A stored note; nothing when there is no such note.
-    std::optional<NoteView> recordView(const QString& number);
 
     // Points the datasets at the note and writes the named objects for the format.
     void bind(report::Report& report, const QString& formatName, const NoteView& note,

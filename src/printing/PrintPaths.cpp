@@ -1,18 +1,19 @@
 #include "PrintPaths.h"
 
 #include "FormatChooser.h"
+#include "core/NoteStore.h"
 #include "core/StockMovements.h"
 #include "data/DbError.h"
-#include "desk/IssueService.h"
 #include "report/Report.h"
 #include "widgets/MessageBoxes.h"
 
 namespace dd {
 
-bool PrintPaths::printDirect(const NoteData& note) {
+bool PrintPaths::printDirect(const NoteView& note, const QString& formatName,
+                             const QByteArray& templateBytes) {
     m_error.clear();
     report::Report r;
-    if (!r.load(note.templateBytes)) {
+    if (!r.load(templateBytes)) {
         m_error = r.errorString();
         return false;
     }
@@ -22,29 +23,33 @@ bool PrintPaths::printDirect(const NoteData& note) {
     options.fromChooser = false;
     options.operatorName = m_ctx.session.user;
     options.salesman = m_salesman;
-    NoteBinding(m_ctx.db).bind(r, note.formatName, IssueService::printView(note), options);
+    NoteBinding(m_ctx.db).bind(r, formatName, note, options);
     return r.printDirect(&m_error);
 }
 
-bool PrintPaths::printPreview(const NoteData& note) {
+bool PrintPaths::printPreview(const NoteView& note) {
     BindOptions options;
     options.deskCustomer = note.customer;
     options.operatorName = m_ctx.session.user;
     options.salesman = m_salesman;
-    return runChooser(IssueService::printView(note), options);
+    return runChooser(note, options);
 }
 
 bool PrintPaths::printRecord(const QString& number, const QString& deskCustomer,
                              const QString& salesman) {
     try {
-        NoteBinding binding(m_ctx.db);
-        if (!binding.recordView(number)) {
-            MessageBoxes::warning(m_parent, QStringLiteral("送货单\"%1\"不存在!").arg(number));
+        NoteStore notes(m_ctx.db);
+        if (!notes.exists(number)) {
+            MessageBoxes::warning(m_parent, NoteStore::missingText(number));
             return false;
         }
         // The first print takes the stock, before the chooser opens.
         StockMovements(m_ctx.db).takeForFirstPrint(number);
-        const auto view = binding.recordView(number);
+        const auto view = notes.view(number);
+        if (!view) {
+            MessageBoxes::warning(m_parent, NoteStore::missingText(number));
+            return false;
+        }
         BindOptions options;
         options.deskCustomer = deskCustomer;
         options.operatorName = m_ctx.session.user;

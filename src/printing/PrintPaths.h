@@ -5,7 +5,6 @@
 
 #include "NoteBinding.h"
 #include "data/AppContext.h"
-#include "desk/IssueRequest.h"
 
 class QWidget;
 
@@ -23,13 +22,15 @@ public:
     // The desk values the templates show besides the note itself.
     void setSalesman(const QString& salesman) { m_salesman = salesman; }
 
-    // The print step of the direct path: the note in the format the service found, filled in
-    // desk mode (the price tick is not applied) and sent to the template's printer, or the default
-    // printer, without any dialog. False when it could not be printed; error() says why.
-    bool printDirect(const NoteData& note);
+    // The print step of the direct path: the note in the format the issuing service found (its
+    // name and template), filled in desk mode (the price tick is not applied) and sent to the
+    // template's printer, or the default printer, without any dialog. False when it could not
+    // be printed; error() says why.
+    bool printDirect(const NoteView& note, const QString& formatName,
+                     const QByteArray& templateBytes);
     // The print step of the preview path: the chooser in print mode on the note being issued.
     // Returns whether anything was printed.
-    bool printPreview(const NoteData& note);
+    bool printPreview(const NoteView& note);
 
     // "送货单记录打印&D" of the records tab: the stored note through the chooser in print mode. The
     // first print of a "未打印" note takes its stock and marks it "已打印" (once, even when two

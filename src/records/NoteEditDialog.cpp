@@ -21,6 +21,7 @@
 #include "RecordSearch.h"
 #include "StatusWorkflow.h"
 #include "core/Money.h"
+#include "core/NoteStore.h"
 #include "core/NumberGenerator.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBoxes.h"
@@ -199,8 +200,7 @@ NoteEditDialog::NoteEditDialog(AppContext& ctx, const QString& number,
 }
 
 void NoteEditDialog::load() {
-    NoteEditor editor(m_ctx.db, m_ctx.session, m_ctx.clock);
-    const auto row = editor.header(m_number);
+    const auto row = NoteStore(m_ctx.db).header(m_number);
     if (row) {
         for (const HeaderBox& b : kBoxes)
             setText(b.column, displayText(row->value(b.column)));

@@ -3,12 +3,12 @@
 #include <QSqlQuery>
 
 #include "StatusWorkflow.h"
-#include "core/Capitals.h"
 #include "core/LineRule.h"
 #include "core/Money.h"
 #include "core/NoteLines.h"
 #include "core/NoteNumbers.h"
 #include "core/NoteStatus.h"
+#include "core/NoteStore.h"
 #include "data/Database.h"
 
 namespace dd {
@@ -58,10 +58,6 @@ QStringList NoteEditor::lineFields() {
             QStringLiteral("金额"),     QStringLiteral("备注")};
 }
 
-QString NoteEditor::capitalsOf(double sum) {
-    return QStringLiteral("人民币") + Capitals::text(Money::round2(sum));
-}
-
 std::optional<double> NoteEditor::owedFor(double linesSum, const QString& paidText) {
     const TypedNumber paid = Money::parse(paidText);
     if (!paid.valid) return std::nullopt;
@@ -69,36 +65,10 @@ std::optional<double> NoteEditor::owedFor(double linesSum, const QString& paidTe
     return Money::round2(linesSum - *paid.value);
 }
 
-std::optional<QSqlRecord> NoteEditor::header(const QString& number) const {
-    QSqlQuery q = m_db.forwardQuery(QStringLiteral("SELECT * FROM shd WHERE 送货单号 = :dh"),
-                                    {{QStringLiteral("dh"), number}});
-    if (!q.next()) return std::nullopt;
-    return q.record();
-}
-
-QList<QSqlRecord> NoteEditor::lines(const QString& number) const {
-    QSqlQuery q = m_db.forwardQuery(
-        QStringLiteral("SELECT * FROM shdsp WHERE 送货单号 = :dh ORDER BY id, sid"),
-        {{QStringLiteral("dh"), number}});
-    QList<QSqlRecord> rows;
-    while (q.next())
-        rows << q.record();
-    return rows;
-}
-
-double NoteEditor::linesSum(const QString& number) const {
-    return m_db
-        .scalar(QStringLiteral("SELECT SUM(COALESCE(金额, 0)) FROM shdsp WHERE 送货单号 = :dh"),
-                {{QStringLiteral("dh"), number}})
-        .toDouble();
-}
-
 Result NoteEditor::requireUnprinted(const QString& number, const QString& refusal) const {
-    const QVariant status = m_db.scalar(QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = :n"),
-                                        {{QStringLiteral("n"), number}});
-    if (!status.isValid())
-        return Refusal::warning(QStringLiteral("送货单\"%1\"不存在!").arg(number));
-    if (status.toString() != NoteStatus::unprinted()) return Refusal::warning(refusal);
+    const auto status = NoteStore(m_db).lockStatus(number);
+    if (!status) return Refusal::warning(NoteStore::missingText(number));
+    if (!NoteStatus::isEditable(*status)) return Refusal::warning(refusal);
     return done();
 }
 
@@ -139,11 +109,8 @@ Result NoteEditor::setLineValue(const QString& number, qint64 sid, const QString
         amountChanged = true;
     }
     if (updateTotal && amountChanged) {
-        const double sum = linesSum(number);
-        m_db.exec(QStringLiteral("UPDATE shd SET 总金额 = :z, 大写金额 = :dx WHERE 送货单号 = :dh"),
-                  {{QStringLiteral("z"), Money::round2(sum)},
-                   {QStringLiteral("dx"), capitalsOf(sum)},
-                   key[1]});
+        NoteStore notes(m_db);
+        notes.writeTotal(number, notes.linesSum(number));
     }
     tx.commit();
     return done();
@@ -193,26 +160,21 @@ Outcome<QString> NoteEditor::save(const QString& number, const QMap<QString, QVa
     }
 
     Transaction tx(m_db);
-    QSqlQuery q = m_db.forwardQuery(
-        QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = :n") + m_db.dialect().forUpdate(),
-        {{QStringLiteral("n"), number}});
-    if (!q.next()) return Refusal::warning(QStringLiteral("送货单\"%1\"不存在!").arg(number));
-    const QString status = q.value(0).toString();
-    q.finish();
+    NoteStore notes(m_db);
+    const auto locked = notes.lockStatus(number);
+    if (!locked) return Refusal::warning(NoteStore::missingText(number));
+    const QString status = *locked;
     // Checked again under the lock: the note may have been printed since the screen opened.
-    if (status != NoteStatus::unprinted()) return Refusal::warning(modifyRefusal());
+    if (!NoteStatus::isEditable(status)) return Refusal::warning(modifyRefusal());
 
     const Params old = {{QStringLiteral("old"), number}};
     if (newNumber != number) {
-        if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM shd WHERE 送货单号 = :n"),
-                        {{QStringLiteral("n"), newNumber}})
-                .toLongLong() > 0)
-            return Refusal::warning(existsMessage(newNumber));
+        if (notes.exists(newNumber)) return Refusal::warning(existsMessage(newNumber));
     }
-    const double sum = linesSum(number);
+    const double total = Money::round2(notes.linesSum(number));
     sets << QStringLiteral("总金额 = :zje") << QStringLiteral("大写金额 = :dxje");
-    params.append({QStringLiteral("zje"), Money::round2(sum)});
-    params.append({QStringLiteral("dxje"), capitalsOf(sum)});
+    params.append({QStringLiteral("zje"), total});
+    params.append({QStringLiteral("dxje"), NoteStore::capitalsText(total)});
     m_db.exec(QStringLiteral("UPDATE shd SET %1 WHERE 送货单号 = :old")
                   .arg(sets.join(QStringLiteral(", "))),
               params + old);
@@ -238,7 +200,7 @@ Outcome<NoteEditor::Copy> NoteEditor::copy(const QString& source, const QString&
     Transaction tx(m_db);
     // The counter row's lock queues this copy with notes being issued elsewhere.
     numbers.lockCounter();
-    if (!header(source)) return Refusal::warning(QStringLiteral("送货单\"%1\"不存在!").arg(source));
+    if (!NoteStore(m_db).exists(source)) return Refusal::warning(NoteStore::missingText(source));
 
     // The number the next issued note would get, or the number typed on the desk.
     const auto confirmed = numbers.confirm(handTyped ? typedNumber : QString());

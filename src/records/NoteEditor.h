@@ -43,15 +43,11 @@ public:
     // Line columns that can be changed.
     static QStringList lineFields();
 
-    // 大写金额: "人民币" and the sum, at its two places, in capitals.
-    static QString capitalsOf(double sum);
     // 欠款金额 for a 已收金额 as typed: the lines' sum minus it (the sum when it is empty).
     static std::optional<double> owedFor(double linesSum, const QString& paidText);
 
-    std::optional<QSqlRecord> header(const QString& number) const;
-    QList<QSqlRecord> lines(const QString& number) const;
-    double linesSum(const QString& number) const;
-    // Done when the note is "未打印", else `refusal` (the note's place words it).
+    // Done when the note is "未打印", else `refusal` (the note's place words it). The note reads
+    // (header, lines) are NoteStore's.
     Result requireUnprinted(const QString& number, const QString& refusal) const;
 
     // Changes one line value. A change of 数量, 售价 or 规格型号 recomputes 金额 (and 税额) by the

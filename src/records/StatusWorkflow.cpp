@@ -4,6 +4,7 @@
 #include <QUuid>
 
 #include "core/NoteStatus.h"
+#include "core/NoteStore.h"
 #include "data/Database.h"
 
 namespace dd {
@@ -117,20 +118,13 @@ Result StatusWorkflow::canDelete(const QString& number) {
 
 Result StatusWorkflow::deleteNote(const QString& number) {
     Transaction tx(m_db);
-    QSqlQuery q = m_db.forwardQuery(
-        QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = :n") + m_db.dialect().forUpdate(),
-        {{QStringLiteral("n"), number}});
-    if (!q.next()) return Refusal::warning(noSuchNote(number));
-    const QVariant old = q.value(0);
-    q.finish();
+    NoteStore notes(m_db);
+    const auto old = notes.lockStatus(number);
+    if (!old) return Refusal::warning(noSuchNote(number));
     // Checked again under the lock: another workstation may have printed it meanwhile.
-    if (old.toString() != NoteStatus::unprinted())
-        return Refusal::warning(notUnprintedDeleteMessage());
-    const Params n = {{QStringLiteral("n"), number}};
-    m_db.exec(QStringLiteral("DELETE FROM shdsp WHERE 送货单号 = :n"), n);
-    m_db.exec(QStringLiteral("DELETE FROM shd WHERE 送货单号 = :n"), n);
-    m_db.exec(QStringLiteral("DELETE FROM shd_tick WHERE 送货单号 = :n"), n);
-    record(m_db, number, old, deleteItem(), m_session.user, m_clock.now());
+    if (!NoteStatus::isEditable(*old)) return Refusal::warning(notUnprintedDeleteMessage());
+    notes.remove(number);
+    record(m_db, number, *old, deleteItem(), m_session.user, m_clock.now());
     tx.commit();
     return done();
 }

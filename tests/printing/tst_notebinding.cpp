@@ -5,6 +5,7 @@
 
 #include "../report/ReportTestUtil.h"
 #include "TempDatabase.h"
+#include "core/NoteStore.h"
 #include "core/NumberGenerator.h"
 #include "data/Settings.h"
 #include "desk/IssueService.h"
@@ -87,9 +88,8 @@ struct Fixture {
     report::Report record(const QString& number, const QString& format, BindOptions options = {}) {
         options.operatorName = QStringLiteral("王操作");
         report::Report r;
-        NoteBinding b(db());
-        const auto view = b.recordView(number);
-        if (view) b.loadAndBind(r, format, *view, options);
+        const auto view = NoteStore(db()).view(number);
+        if (view) NoteBinding(db()).loadAndBind(r, format, *view, options);
         return r;
     }
 };

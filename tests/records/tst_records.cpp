@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "TempDatabase.h"
+#include "core/NoteStore.h"
 #include "core/NumberGenerator.h"
 #include "data/Clock.h"
 #include "data/Settings.h"
@@ -460,14 +461,14 @@ void TestRecords::copyOfAPaidNote() {
     QCOMPARE(column(c->number, "日期").toString(), QStringLiteral("2026年12月03日"));
     QCOMPARE(column(c->number, "业务员").toString(), QStringLiteral("张三"));
     QCOMPARE(column("2026120001", "状态").toString(), QStringLiteral("已收款"));
-    const auto lines = editor.lines(c->number);
+    const auto lines = NoteStore(db()).lines(c->number);
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines[0].value("id").toInt(), 7);
     QCOMPARE(lines[0].value("金额").toDouble(), 60.0);
     // The counter moved once: the next note gets the number after the copy's.
     QCOMPARE(c->nextNumber, numbers.generateDelivery());
     QCOMPARE(c->nextNumber.right(4).toInt(), c->number.right(4).toInt() + 1);
-    QCOMPARE(editor.lines("2026120001").size(), 2);
+    QCOMPARE(NoteStore(db()).lines("2026120001").size(), 2);
 }
 
 void TestRecords::copyUnderATypedNumberThatExistsIsRefused() {
@@ -499,17 +500,17 @@ void TestRecords::deletingALineKeepsTheTotalUntilSave() {
     const qint64 b = addLine("2026120001", "B", "b", "1", 1, 20, {}, 20);
     NoteEditor editor(db(), kOperator, m_clock);
     QVERIFY(editor.deleteLine("2026120001", b, NoteEditor::tabLineDeleteRefusal()).ok());
-    QCOMPARE(editor.lines("2026120001").size(), 1);
+    QCOMPARE(NoteStore(db()).lines("2026120001").size(), 1);
     QCOMPARE(column("2026120001", "总金额").toDouble(), 30.0);
     QVERIFY(editor.save("2026120001", {}).ok());
     QCOMPARE(column("2026120001", "总金额").toDouble(), 10.0);
     QCOMPARE(column("2026120001", "大写金额").toString(), QStringLiteral("人民币壹拾圆整"));
 
     db().exec("UPDATE shd SET 状态 = '已打印'");
-    const qint64 a = editor.lines("2026120001").first().value("sid").toLongLong();
+    const qint64 a = NoteStore(db()).lines("2026120001").first().value("sid").toLongLong();
     const Result r = editor.deleteLine("2026120001", a, NoteEditor::tabLineDeleteRefusal());
     QCOMPARE(r.refusal().message, QStringLiteral("送货单不是未打印状态，不能删除商品!"));
-    QCOMPARE(editor.lines("2026120001").size(), 1);
+    QCOMPARE(NoteStore(db()).lines("2026120001").size(), 1);
 }
 
 void TestRecords::lineRule_data() {
@@ -550,7 +551,7 @@ void TestRecords::lineRule() {
     NoteEditor editor(db(), kOperator, m_clock);
     const auto r = editor.setLineValue("2026120001", sid, field, value, false);
     QVERIFY(r.ok());
-    const QSqlRecord line = editor.lines("2026120001").first();
+    const QSqlRecord line = NoteStore(db()).lines("2026120001").first();
     QCOMPARE(line.value("金额").toDouble(), amount);
     QCOMPARE(line.value(field).toString(), value);
     QCOMPARE(column("2026120001", "总金额").toDouble(), 123.0);  // the screen saves it
@@ -563,7 +564,7 @@ void TestRecords::lineAmountsAreStoredAtTheirScale() {
     const qint64 sid = addLine("2026120001", "A", "a", "1", 1, 0.1, {}, 0.1);
     NoteEditor editor(db(), kOperator, m_clock);
     QVERIFY(editor.setLineValue("2026120001", sid, "数量", "3", true).ok());
-    const double amount = editor.lines("2026120001").first().value("金额").toDouble();
+    const double amount = NoteStore(db()).lines("2026120001").first().value("金额").toDouble();
     QVERIFY2(amount == 0.3, qPrintable(QString::number(amount, 'g', 17)));
     QVERIFY(column("2026120001", "总金额").toDouble() == 0.3);
     QVERIFY(editor.save("2026120001", {{"已收金额", "0.1"}, {"欠款金额", "0.2"}}).ok());
@@ -618,14 +619,14 @@ void TestRecords::renumberingMovesLinesAndRefusesAnExistingNumber() {
     NoteEditor editor(db(), kAdmin, m_clock);
     const auto refused = editor.save("2026120001", {{QStringLiteral("送货单号"), "2026120002"}});
     QVERIFY(!refused.ok());
-    QCOMPARE(editor.lines("2026120001").size(), 1);
+    QCOMPARE(NoteStore(db()).lines("2026120001").size(), 1);
 
     const auto moved = editor.save("2026120001", {{QStringLiteral("送货单号"), " X-9 "}});
     QVERIFY(moved.ok());
     QCOMPARE(*moved, QStringLiteral("X-9"));
     QVERIFY(!column("2026120001", "状态").isValid());
-    QCOMPARE(editor.lines("X-9").size(), 1);
-    QCOMPARE(editor.lines("2026120001").size(), 0);
+    QCOMPARE(NoteStore(db()).lines("X-9").size(), 1);
+    QCOMPARE(NoteStore(db()).lines("2026120001").size(), 0);
     QCOMPARE(StatusWorkflow(db(), kAdmin, m_clock).history("X-9").size(), 2);
 }
 
