@@ -10,6 +10,7 @@ namespace dd {
 //   - cust_sp has `psid` (its customer's tree node) and `单据编号` (the order it was taken from);
 //   - shdsp has `送货单号` (its note) and keeps the working line's `id` as a plain number (not
 //     unique: two notes of one list carry the same ids);
+//   - both have `ddid`, the order line (ddD.ID) the line delivers against, or nothing;
 //   - the line rule's factor is 类别 on the working list and 规格型号 on a stored note.
 class NoteLines {
 public:
@@ -20,9 +21,12 @@ public:
     static bool isNumberColumn(const QString& column) { return numberColumns().contains(column); }
 
     // Issuing: what a working line hands to its issued line, column for column. `条码` stays on
-    // the working list (the note never printed it).
+    // the working list (the note never printed it); `ddid` goes along so the note can take its
+    // order credit back.
     static const QStringList& issuedColumns();
-    // Copying a note: what the copy's lines take from the source's, their `id` included.
+    // Copying a note: what the copy's lines take from the source's, their `id` included. Not
+    // `ddid`: a copy delivers against no order (it moves no stock and credits nothing), so
+    // deleting it must not take back a credit it never made.
     static const QStringList& copiedColumns();
 
     static QString deskFactorColumn() { return QStringLiteral("类别"); }

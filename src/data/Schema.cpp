@@ -1,6 +1,8 @@
 #include "Schema.h"
 
 #include <QDate>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <vector>
 
 #include "BuiltinTemplates.h"
@@ -93,10 +95,14 @@ std::vector<Table> tables() {
                  {"选择", BOOL}}});
     // `sid` is the row's own identity (the note line's `id` is copied from the working list and is
     // not unique), so a single issued line can be edited or deleted.
+    // `ddid` is the order line (ddD.ID) a line was taken from, so its delivery is credited to
+    // exactly that line and taken back with the note.
     t.push_back(
-        {"shdsp", concat({{"sid", AUTO}, {"id", INT}, {"送货单号", T, 50}}, lineColumns())});
-    t.push_back(
-        {"cust_sp", concat({{"id", AUTO}, {"psid", INT}, {"单据编号", T, 50}}, lineColumns())});
+        {"shdsp", concat(concat({{"sid", AUTO}, {"id", INT}, {"送货单号", T, 50}}, lineColumns()),
+                         {{"ddid", INT}})});
+    t.push_back({"cust_sp",
+                 concat(concat({{"id", AUTO}, {"psid", INT}, {"单据编号", T, 50}}, lineColumns()),
+                        {{"ddid", INT}})});
     t.push_back({"xzcp",
                  {{"商品编号", T},
                   {"名称", T},
@@ -496,11 +502,45 @@ void Schema::create(Database& db) {
     tx.commit();
 }
 
+bool Schema::hasColumn(Database& db, const QString& table, const QString& column) {
+    // The table name comes from the schema's own list, never from input.
+    QSqlQuery q = db.forwardQuery(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table));
+    return q.record().indexOf(column) >= 0;
+}
+
+namespace {
+
+// Version 2: working and issued lines keep the order line they deliver against. Lines already on
+// a working list with an order number get the order's line of their product where there is
+// exactly one; issued lines of older notes never recorded theirs and credit nothing back.
+void upgradeOrderLineReference(Database& db) {
+    for (const char* table : {"cust_sp", "shdsp"})
+        if (!Schema::hasColumn(db, QString::fromLatin1(table), QStringLiteral("ddid")))
+            db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN ddid INTEGER")
+                        .arg(QString::fromLatin1(table)));
+    const QString match = QStringLiteral(
+        "FROM ddD d WHERE d.单据编号 = cust_sp.单据编号 AND d.商品编号 = cust_sp.商品编号");
+    db.exec(
+        QStringLiteral("UPDATE cust_sp SET ddid = (SELECT MIN(d.ID) %1) WHERE ddid IS NULL "
+                       "AND 单据编号 IS NOT NULL AND 单据编号 <> '' AND (SELECT COUNT(*) %1) = 1")
+            .arg(match));
+}
+
+struct UpgradeStep {
+    int version;
+    void (*run)(Database&);
+};
+
+const UpgradeStep kUpgrades[] = {
+    {2, upgradeOrderLineReference},
+};
+
+}  // namespace
+
 void Schema::upgrade(Database& db, int from) {
     Transaction tx(db);
-    // Each step moves the schema one version forward; none exist yet beyond version 1.
-    for (int v = from; v < kCurrentVersion; ++v) {
-    }
+    for (const UpgradeStep& step : kUpgrades)
+        if (step.version > from && step.version <= kCurrentVersion) step.run(db);
     db.exec(QStringLiteral("UPDATE dd_schema SET version = :v"),
             {{QStringLiteral("v"), kCurrentVersion}});
     tx.commit();

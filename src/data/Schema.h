@@ -11,7 +11,7 @@ class Database;
 // older versions. Table and column names are the business's own (Chinese), unquoted everywhere.
 class Schema {
 public:
-    static constexpr int kCurrentVersion = 1;
+    static constexpr int kCurrentVersion = 2;
 
     // Creates the schema on an empty database (when `create` is true) or upgrades an older one.
     // Throws DbError when the database is empty and `create` is false, or when it was written by a
@@ -33,7 +33,13 @@ public:
     // Basic-data kinds created with a new database, in `zid` order ("城市" is 12).
     static QStringList basicDataKinds();
 
+    // Whether a table of the database has a column (for upgrades that must not run twice).
+    static bool hasColumn(Database& db, const QString& table, const QString& column);
+
 private:
+    // Runs every upgrade step above `from`, in version order. Versions are taken by steps added
+    // on different lines of work, so the list may have gaps; each step checks what it changes
+    // and may meet a database that already has it.
     static void upgrade(Database& db, int from);
     static void seed(Database& db);
 };

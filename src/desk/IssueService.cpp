@@ -8,6 +8,7 @@
 #include "core/NoteNumbers.h"
 #include "core/NoteStatus.h"
 #include "core/NumberGenerator.h"
+#include "core/OrderCredits.h"
 #include "core/StockMovements.h"
 #include "data/Database.h"
 #include "data/Settings.h"
@@ -149,24 +150,6 @@ Outcome<IssuedNote> IssueService::issue(const IssueRequest& r) {
         }
         m_db.faultPoint(QStringLiteral("issue:after-stock"));
 
-        // Order progress: lines taken from an order deliver against it.
-        for (const QSqlRecord& line : note.lines) {
-            const QVariant order = line.value(QStringLiteral("单据编号"));
-            const QVariant code = line.value(QStringLiteral("商品编号"));
-            if (order.isNull() || order.toString().isEmpty() || code.isNull()) continue;
-            const Params p = {{QStringLiteral("sl"), line.value(QStringLiteral("数量")).toDouble()},
-                              {QStringLiteral("spbh"), code},
-                              {QStringLiteral("djno"), order}};
-            m_db.exec(QStringLiteral("UPDATE ddD SET 送货数量 = COALESCE(送货数量, 0) + :sl "
-                                     "WHERE 商品编号 = :spbh AND 单据编号 = :djno"),
-                      p);
-            m_db.exec(QStringLiteral(
-                          "UPDATE ddD SET 剩余数量 = COALESCE(数量, 0) - COALESCE(送货数量, 0) "
-                          "WHERE 商品编号 = :spbh AND 单据编号 = :djno"),
-                      {p[1], p[2]});
-        }
-        m_db.faultPoint(QStringLiteral("issue:after-orders"));
-
         Params values;
         QStringList columns;
         const auto add = [&](const QString& column, const QVariant& v) {
@@ -203,6 +186,10 @@ Outcome<IssuedNote> IssueService::issue(const IssueRequest& r) {
                 kLineFilter + QStringLiteral(" ORDER BY id"),
             {{QStringLiteral("dh"), note.number}, {QStringLiteral("kmc"), r.customer}});
         m_db.faultPoint(QStringLiteral("issue:after-lines"));
+
+        // Lines taken from an order deliver against exactly the order line they came from.
+        OrderCredits(m_db).creditNote(note.number);
+        m_db.faultPoint(QStringLiteral("issue:after-orders"));
     };
 
     const auto clearList = [&] {

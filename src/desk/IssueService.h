@@ -24,7 +24,9 @@ class Database;
 // gap in the numbers but nothing half-written.
 //
 // Order progress is credited on every path, once, when the note is issued: a note that is
-// printed later still delivers the goods its lines took from the orders.
+// printed later still delivers the goods its lines took from the orders. Each line credits the
+// order line it was taken from (OrderCredits); deleting or correcting the unprinted note in the
+// records takes the credit back or adjusts it.
 class IssueService {
 public:
     explicit IssueService(Database& db, const Clock& clock = Clock::system())

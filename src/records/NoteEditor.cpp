@@ -9,6 +9,7 @@
 #include "core/NoteNumbers.h"
 #include "core/NoteStatus.h"
 #include "core/NoteStore.h"
+#include "core/OrderCredits.h"
 #include "data/Database.h"
 
 namespace dd {
@@ -87,11 +88,21 @@ Result NoteEditor::setLineValue(const QString& number, qint64 sid, const QString
     Transaction tx(m_db);
     if (Result ok = requireUnprinted(number, lineEditRefusal()); !ok) return ok.refusal();
     const Params key = {{QStringLiteral("sid"), sid}, {QStringLiteral("dh"), number}};
+    const bool quantity = field == QStringLiteral("数量");
+    const double before =
+        quantity
+            ? m_db.scalar(QStringLiteral("SELECT COALESCE(数量, 0) FROM shdsp WHERE sid = :sid"),
+                          {key[0]})
+                  .toDouble()
+            : 0;
     // The field name comes from the fixed list above.
     if (m_db.exec(QStringLiteral("UPDATE shdsp SET %1 = :v WHERE sid = :sid AND 送货单号 = :dh")
                       .arg(field),
                   key + Params{{QStringLiteral("v"), stored}}) == 0)
         return Refusal::warning(QStringLiteral("这一行商品已不在送货单中!"));
+    // The order line this line delivers against follows its quantity.
+    if (quantity)
+        OrderCredits(m_db).adjustLine(sid, Money::parse(stored).value.value_or(0) - before);
 
     bool amountChanged = field == QStringLiteral("金额");
     if (NoteLines::noteRecomputeColumns().contains(field)) {
@@ -119,6 +130,7 @@ Result NoteEditor::setLineValue(const QString& number, qint64 sid, const QString
 Result NoteEditor::deleteLine(const QString& number, qint64 sid, const QString& refusal) {
     Transaction tx(m_db);
     if (Result ok = requireUnprinted(number, refusal); !ok) return ok;
+    OrderCredits(m_db).reverseLine(number, sid);
     m_db.exec(QStringLiteral("DELETE FROM shdsp WHERE sid = :sid AND 送货单号 = :dh"),
               {{QStringLiteral("sid"), sid}, {QStringLiteral("dh"), number}});
     tx.commit();

@@ -5,6 +5,7 @@
 
 #include "core/NoteStatus.h"
 #include "core/NoteStore.h"
+#include "core/OrderCredits.h"
 #include "data/Database.h"
 
 namespace dd {
@@ -123,6 +124,8 @@ Result StatusWorkflow::deleteNote(const QString& number) {
     if (!old) return Refusal::warning(noSuchNote(number));
     // Checked again under the lock: another workstation may have printed it meanwhile.
     if (!NoteStatus::isEditable(*old)) return Refusal::warning(notUnprintedDeleteMessage());
+    // The goods it delivered against orders are owed again.
+    OrderCredits(m_db).reverseNote(number);
     notes.remove(number);
     record(m_db, number, *old, deleteItem(), m_session.user, m_clock.now());
     tx.commit();
@@ -239,6 +242,16 @@ Outcome<StatusWorkflow::BatchResult> StatusWorkflow::runBatch(const QString& ite
         const qint64 all =
             m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM shd WHERE ") + ticked, owner)
                 .toLongLong();
+        QSqlQuery doomed = m_db.forwardQuery(QStringLiteral("SELECT 送货单号 FROM shd WHERE ") +
+                                                 deletable + QStringLiteral(" ORDER BY 送货单号"),
+                                             p);
+        QStringList numbers;
+        while (doomed.next())
+            numbers.append(doomed.value(0).toString());
+        doomed.finish();
+        OrderCredits credits(m_db);
+        for (const QString& number : numbers)
+            credits.reverseNote(number);
         m_db.exec(QStringLiteral("INSERT INTO shd_audit (送货单号, 原状态, 新状态, 用户, 时间, "
                                  "说明) SELECT 送货单号, 状态, :to, :user, :at, :note FROM shd "
                                  "WHERE ") +

@@ -1,5 +1,6 @@
 // The database layer on the engine under test: schema, binding, transactions, dialect.
 #include <QFile>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
 
@@ -178,6 +179,52 @@ private Q_SLOTS:
             QVERIFY(e.message().contains(QStringLiteral("no_such_table"), Qt::CaseInsensitive));
         }
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM gys")).toInt(), 2);
+    }
+
+    // A database written by the first release (version 1) is brought forward when it is opened:
+    // working and issued lines get their order-line column, and lines already on a working list
+    // with an order number point at that order's line of their product where it is the only one.
+    void upgradeFromVersion1() {
+        TempDatabase t;
+        Database& db = t.db();
+        for (const char* table : {"cust_sp", "shdsp"})
+            db.exec(
+                QStringLiteral("ALTER TABLE %1 DROP COLUMN ddid").arg(QString::fromLatin1(table)));
+        db.exec(QStringLiteral("UPDATE dd_schema SET version = 1"));
+        db.exec(
+            QStringLiteral("INSERT INTO ddD (单据编号, 商品编号, 数量) VALUES ('DD1', 'A', 5)"));
+        db.exec(
+            QStringLiteral("INSERT INTO ddD (单据编号, 商品编号, 数量) VALUES ('DD1', 'B', 5)"));
+        db.exec(
+            QStringLiteral("INSERT INTO ddD (单据编号, 商品编号, 数量) VALUES ('DD1', 'B', 6)"));
+        const QVariant onlyA = db.scalar(QStringLiteral("SELECT ID FROM ddD WHERE 商品编号 = 'A'"));
+        for (const char* code : {"A", "B", "C"})
+            db.exec(QStringLiteral("INSERT INTO cust_sp (客户名称, 商品编号, 单据编号) "
+                                   "VALUES ('甲', :c, 'DD1')"),
+                    {{QStringLiteral("c"), QString::fromLatin1(code)}});
+        db.exec(QStringLiteral("INSERT INTO cust_sp (客户名称, 商品编号) VALUES ('甲', 'A')"));
+        QVERIFY(!Schema::hasColumn(db, QStringLiteral("cust_sp"), QStringLiteral("ddid")));
+
+        t.reopen();
+        Database& upgraded = t.db();
+        QCOMPARE(Schema::version(upgraded), Schema::kCurrentVersion);
+        for (const char* table : {"cust_sp", "shdsp"})
+            QVERIFY(
+                Schema::hasColumn(upgraded, QString::fromLatin1(table), QStringLiteral("ddid")));
+        QSqlQuery q = upgraded.query(
+            QStringLiteral("SELECT 商品编号, 单据编号, ddid FROM cust_sp ORDER BY id"));
+        QStringList seen;
+        while (q.next())
+            seen << q.value(0).toString() + QLatin1Char(':') +
+                        (q.value(2).isNull()                         ? QStringLiteral("-")
+                         : q.value(2).toString() == onlyA.toString() ? QStringLiteral("A")
+                                                                     : QStringLiteral("?"));
+        // B has two lines on the order (no way to tell which), C none, the last line no order.
+        QCOMPARE(seen, QStringList({"A:A", "B:-", "C:-", "A:-"}));
+
+        // Opening again runs nothing twice.
+        t.reopen();
+        QCOMPARE(Schema::version(t.db()), Schema::kCurrentVersion);
     }
 
     void noteNumberIsUnique() {

@@ -53,9 +53,12 @@ struct Fixture {
                    const QVariant& loose = none(), const QVariant& perUnit = none(),
                    const QVariant& order = QVariant(QMetaType(QMetaType::QString))) {
         const QVariant amount = qty.isNull() ? none() : QVariant(qty.toDouble() * price);
+        // A line taken from an order carries the order line of its product (as the order picker
+        // puts it there); add the order lines first.
         return db().insert(
             QStringLiteral("INSERT INTO cust_sp (客户名称, 商品编号, 名称, 数量, 售价, 金额, 散数, "
-                           "单位数量, 单据编号) VALUES (:k, :c, :c, :q, :p, :a, :l, :u, :o)"),
+                           "单位数量, 单据编号, ddid) VALUES (:k, :c, :c, :q, :p, :a, :l, :u, :o, "
+                           "(SELECT MIN(ID) FROM ddD WHERE 单据编号 = :o AND 商品编号 = :c))"),
             {{QStringLiteral("k"), kCustomer},
              {QStringLiteral("c"), code},
              {QStringLiteral("q"), qty},
@@ -137,12 +140,12 @@ private Q_SLOTS:
         QFETCH(double, stockB);
         QFETCH(QString, status);
         Fixture f;
+        f.addOrderLine(QStringLiteral("DD-1"), QStringLiteral("B"), 10, 4);
+        f.addOrderLine(QStringLiteral("DD-2"), QStringLiteral("B"), 10, 0);  // another order
         f.addLine(QStringLiteral("A"), 2.0, 10, 6.0, 12.0);
         f.addLine(QStringLiteral("B"), 3.0, 1.5, none(), none(), QStringLiteral("DD-1"));
         f.addLine(QStringLiteral("C"), none());
         f.addLine(QStringLiteral("C"), 0.0);
-        f.addOrderLine(QStringLiteral("DD-1"), QStringLiteral("B"), 10, 4);
-        f.addOrderLine(QStringLiteral("DD-2"), QStringLiteral("B"), 10, 0);  // another order
         const QString shown = f.shown;
         const qint64 counter = f.counter();
 
@@ -286,10 +289,10 @@ private Q_SLOTS:
         QFETCH(QString, setup);
         QFETCH(QString, message);
         Fixture f;
+        f.addOrderLine(QStringLiteral("DD-1"), QStringLiteral("A"), 10, 0);
         if (setup != QLatin1String("no-lines"))
             f.addLine(QStringLiteral("A"), 2.0, 10, none(), none(), QStringLiteral("DD-1"));
         f.addLine(QStringLiteral("B"), 0.0);
-        f.addOrderLine(QStringLiteral("DD-1"), QStringLiteral("A"), 10, 0);
         IssueRequest r = f.request(path);
         if (setup == QLatin1String("paid")) r.paidText = QStringLiteral("12元");
         if (setup == QLatin1String("owed")) r.owedText = QStringLiteral("abc");
@@ -334,9 +337,9 @@ private Q_SLOTS:
         QFETCH(QString, point);
         QFETCH(int, counterStep);
         Fixture f;
+        f.addOrderLine(QStringLiteral("DD-1"), QStringLiteral("A"), 10, 0);
         f.addLine(QStringLiteral("A"), 2.0, 10, 6.0, 12.0, QStringLiteral("DD-1"));
         f.addLine(QStringLiteral("B"), 1.0);
-        f.addOrderLine(QStringLiteral("DD-1"), QStringLiteral("A"), 10, 0);
         const QString before = f.snapshot();
         const qint64 counter = f.counter();
         f.db().setFaultHook([&](const QString& p) {
