@@ -154,18 +154,25 @@ std::vector<Table> tables() {
                   {"备注", T},
                   {"售价", NUM},
                   {"选择", BOOL}}});
-    t.push_back(
-        {"khdj",
-         {{"商品编号", T}, {"客户编号", T}, {"客户名称", T}, {"客户价格", NUM}, {"备注", T}}});
+    // sp, khdj and gysdj have no unique column of their own; the screens edit them by row, so
+    // each has an autonumber row key.
+    t.push_back({"khdj",
+                 {{"khdjid", AUTO},
+                  {"商品编号", T},
+                  {"客户编号", T},
+                  {"客户名称", T},
+                  {"客户价格", NUM},
+                  {"备注", T}}});
 
-    t.push_back({"sp", {{"编号", NUM},   {"商品编号", T},   {"名称", T},       {"规格型号", T},
-                        {"类别", T},     {"产地", T},       {"单位", T},       {"单位数量", NUM},
-                        {"进价", NUM},   {"售价", NUM},     {"含税单价", NUM}, {"折扣", NUM},
-                        {"库存", NUM},   {"库存下限", NUM}, {"库存上限", NUM}, {"拼音码", T},
-                        {"五笔码", T},   {"备注", T},       {"商品图标", BIN}, {"颜色", T},
-                        {"客户名称", T}, {"选择", BOOL}}});
+    t.push_back({"sp", {{"spid", AUTO},    {"编号", NUM},   {"商品编号", T},   {"名称", T},
+                        {"规格型号", T},   {"类别", T},     {"产地", T},       {"单位", T},
+                        {"单位数量", NUM}, {"进价", NUM},   {"售价", NUM},     {"含税单价", NUM},
+                        {"折扣", NUM},     {"库存", NUM},   {"库存下限", NUM}, {"库存上限", NUM},
+                        {"拼音码", T},     {"五笔码", T},   {"备注", T},       {"商品图标", BIN},
+                        {"颜色", T},       {"客户名称", T}, {"选择", BOOL}}});
     t.push_back({"gysdj",
-                 {{"商品编号", T},
+                 {{"gysdjid", AUTO},
+                  {"商品编号", T},
                   {"供应商编号", T},
                   {"供应商名称", T},
                   {"备注", T},
@@ -431,6 +438,16 @@ const char* const kViewDd =
     "ddM.客户名称 AS 客户名称, ddD.备注 AS 备注, ddD.单据编号 AS 单据编号, ddD.选择 AS 选择 "
     "FROM ddD INNER JOIN ddM ON ddD.单据编号 = ddM.单据编号";
 
+QString columnDefinitions(const Table& t, bool pg) {
+    QStringList cols;
+    for (const Column& c : t.columns) {
+        QString col = QString::fromUtf8(c.name) + QLatin1Char(' ') + sqlType(c, pg);
+        if (c.def) col += QStringLiteral(" DEFAULT ") + QString::fromUtf8(c.def);
+        cols << col;
+    }
+    return cols.join(QStringLiteral(", "));
+}
+
 }  // namespace
 
 QStringList Schema::tableNames() {
@@ -483,16 +500,9 @@ void Schema::prepare(Database& db, bool create) {
 void Schema::create(Database& db) {
     const bool pg = db.isPostgres();
     Transaction tx(db);
-    for (const Table& t : tables()) {
-        QStringList cols;
-        for (const Column& c : t.columns) {
-            QString col = QString::fromUtf8(c.name) + QLatin1Char(' ') + sqlType(c, pg);
-            if (c.def) col += QStringLiteral(" DEFAULT ") + QString::fromUtf8(c.def);
-            cols << col;
-        }
+    for (const Table& t : tables())
         db.exec(QStringLiteral("CREATE TABLE %1 (%2)")
-                    .arg(QString::fromUtf8(t.name), cols.join(QStringLiteral(", "))));
-    }
+                    .arg(QString::fromUtf8(t.name), columnDefinitions(t, pg)));
     for (const char* ix : kIndexes)
         db.exec(QString::fromUtf8(ix));
     db.exec(QString::fromUtf8(kViewDd));
@@ -526,13 +536,61 @@ void upgradeOrderLineReference(Database& db) {
             .arg(match));
 }
 
+const Table& tableNamed(const char* name) {
+    static const std::vector<Table> all = tables();
+    for (const Table& t : all)
+        if (qstrcmp(t.name, name) == 0) return t;
+    throw DbError(QStringLiteral("未知的数据表 %1").arg(QString::fromUtf8(name)));
+}
+
+// Version 2: the tables the screens edit by row get a row key of their own instead of the
+// engine's physical row id (PostgreSQL's ctid changes with every update). PostgreSQL numbers the
+// rows as it adds the column; SQLite cannot add a key column to a table with rows, so the table
+// is written anew with it, rows in their old order, and its indexes made again.
+void addRowKey(Database& db, const char* table, const char* key) {
+    const QString name = QString::fromUtf8(table);
+    if (Schema::hasColumn(db, name, QString::fromUtf8(key))) return;
+    if (db.isPostgres()) {
+        db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 SERIAL PRIMARY KEY")
+                    .arg(name, QString::fromUtf8(key)));
+        return;
+    }
+    const Table& def = tableNamed(table);
+    QSqlQuery probe = db.forwardQuery(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(name));
+    const QSqlRecord old = probe.record();
+    probe.finish();
+    QStringList kept;
+    for (const Column& c : def.columns)
+        if (old.indexOf(QString::fromUtf8(c.name)) >= 0) kept << QString::fromUtf8(c.name);
+    const QString rebuilt = name + QStringLiteral("_rowkey");
+    db.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(rebuilt, columnDefinitions(def, false)));
+    db.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rowid")
+                .arg(rebuilt, kept.join(QStringLiteral(", ")), name));
+    db.exec(QStringLiteral("DROP TABLE %1").arg(name));
+    db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(rebuilt, name));
+    const QString on = QStringLiteral(" ON %1 (").arg(name);
+    for (const char* ix : kIndexes)
+        if (QString::fromUtf8(ix).contains(on)) db.exec(QString::fromUtf8(ix));
+}
+
+void upgradeRowKeys(Database& db) {
+    addRowKey(db, "sp", "spid");
+    addRowKey(db, "khdj", "khdjid");
+    addRowKey(db, "gysdj", "gysdjid");
+}
+
+void upgradeVersion2(Database& db) {
+    upgradeOrderLineReference(db);
+    upgradeRowKeys(db);
+}
+
 struct UpgradeStep {
     int version;
     void (*run)(Database&);
 };
 
 const UpgradeStep kUpgrades[] = {
-    {2, upgradeOrderLineReference},
+    {2, upgradeVersion2},
 };
 
 }  // namespace

@@ -50,26 +50,31 @@ bool Products::showsCostPrice(const Session& session) const {
            !Settings(m_db).flag(QStringLiteral("不显示单价"));
 }
 
-// The engine's own row identity: SQLite's rowid, PostgreSQL's ctid (which changes when a row is
-// updated, so keys are read again after every save).
-QString Products::keySelect() const {
-    return m_db.isSqlite() ? QStringLiteral("CAST(rowid AS TEXT) AS rk")
-                           : QStringLiteral("CAST(ctid AS TEXT) AS rk");
+QString Products::keyOf(const QString& table) {
+    if (table == QStringLiteral("khdj")) return QStringLiteral("khdjid");
+    if (table == QStringLiteral("gysdj")) return QStringLiteral("gysdjid");
+    return QStringLiteral("spid");
 }
 
-QString Products::keyWhere() const {
-    return m_db.isSqlite() ? QStringLiteral("rowid = :rk")
-                           : QStringLiteral("ctid = CAST(:rk AS tid)");
+QString Products::keySelect(const QString& table) {
+    return QStringLiteral("CAST(%1 AS TEXT) AS rk").arg(keyOf(table));
 }
 
-QVariant Products::keyValue(const QString& key) const {
-    if (m_db.isSqlite()) return key.toLongLong();
-    return key;
+QString Products::keyWhere(const QString& table) {
+    return QStringLiteral("%1 = :rk").arg(keyOf(table));
+}
+
+QVariant Products::keyValue(const QString& key) {
+    return key.toLongLong();
+}
+
+Refusal Products::changedElsewhere() {
+    return Refusal::warning(QStringLiteral("资料已被其他用户修改，请重新读取"));
 }
 
 QSqlQuery Products::list(const QString& searchText) {
-    const QString cols =
-        keySelect() + QStringLiteral(", ") + listColumns().join(QStringLiteral(", "));
+    const QString cols = keySelect(QStringLiteral("sp")) + QStringLiteral(", ") +
+                         listColumns().join(QStringLiteral(", "));
     if (searchText.isEmpty())
         return m_db.query(QStringLiteral("SELECT %1 FROM sp ORDER BY 商品编号").arg(cols));
     const QString like = m_db.dialect().like();
@@ -90,18 +95,19 @@ QSqlQuery Products::list(const QString& searchText) {
 
 QVariantMap Products::product(const QString& key) {
     if (key.isEmpty()) return {};
-    QSqlQuery q =
-        m_db.query(QStringLiteral("SELECT %1, %2 FROM sp WHERE %3")
-                       .arg(keySelect(), listColumns().join(QStringLiteral(", ")), keyWhere()),
-                   {{"rk", keyValue(key)}});
+    QSqlQuery q = m_db.query(
+        QStringLiteral("SELECT %1, %2 FROM sp WHERE %3")
+            .arg(keySelect(QStringLiteral("sp")), listColumns().join(QStringLiteral(", ")),
+                 keyWhere(QStringLiteral("sp"))),
+        {{"rk", keyValue(key)}});
     return q.next() ? recordMap(q) : QVariantMap{};
 }
 
 QVariantMap Products::productByCode(const QString& code) {
-    QSqlQuery q =
-        m_db.query(QStringLiteral("SELECT %1, %2 FROM sp WHERE 商品编号 = :bh ORDER BY 编号")
-                       .arg(keySelect(), listColumns().join(QStringLiteral(", "))),
-                   {{"bh", code}});
+    QSqlQuery q = m_db.query(
+        QStringLiteral("SELECT %1, %2 FROM sp WHERE 商品编号 = :bh ORDER BY 编号")
+            .arg(keySelect(QStringLiteral("sp")), listColumns().join(QStringLiteral(", "))),
+        {{"bh", code}});
     return q.next() ? recordMap(q) : QVariantMap{};
 }
 
@@ -155,8 +161,11 @@ Result Products::save(const QList<Change>& changes) {
             for (int i = 0; i < columns.size(); ++i)
                 sets << QStringLiteral("%1 = :v%2").arg(columns.at(i)).arg(i);
             params.push_back({QStringLiteral("rk"), keyValue(change.key)});
-            m_db.exec(QStringLiteral("UPDATE sp SET %1 WHERE %2").arg(sets.join(u','), keyWhere()),
-                      params);
+            // Another workstation deleted the row since this list was read: nothing to save into.
+            if (m_db.exec(QStringLiteral("UPDATE sp SET %1 WHERE %2")
+                              .arg(sets.join(u','), keyWhere(QStringLiteral("sp"))),
+                          params) == 0)
+                return changedElsewhere();
         }
         const int c = static_cast<int>(columns.indexOf(QStringLiteral("商品编号")));
         if (c >= 0) {
@@ -178,7 +187,8 @@ Result Products::save(const QList<Change>& changes) {
 
 void Products::remove(const QString& key) {
     if (key.isEmpty()) return;
-    m_db.exec(QStringLiteral("DELETE FROM sp WHERE %1").arg(keyWhere()), {{"rk", keyValue(key)}});
+    m_db.exec(QStringLiteral("DELETE FROM sp WHERE %1").arg(keyWhere(QStringLiteral("sp"))),
+              {{"rk", keyValue(key)}});
 }
 
 int Products::removeAll() {
@@ -198,8 +208,9 @@ Outcome<QByteArray> Products::loadPicture(const QString& path) {
 QByteArray Products::picture(const QString& key) {
     if (key.isEmpty()) return {};
     return m_db
-        .scalar(QStringLiteral("SELECT 商品图标 FROM sp WHERE %1").arg(keyWhere()),
-                {{"rk", keyValue(key)}})
+        .scalar(
+            QStringLiteral("SELECT 商品图标 FROM sp WHERE %1").arg(keyWhere(QStringLiteral("sp"))),
+            {{"rk", keyValue(key)}})
         .toByteArray();
 }
 
@@ -218,7 +229,8 @@ QSqlQuery Products::prices(PriceList list, const QString& productCode) {
         list == PriceList::Customer ? QStringLiteral("客户编号") : QStringLiteral("供应商编号");
     return m_db.query(
         QStringLiteral("SELECT %1, 商品编号, %2 FROM %3 WHERE 商品编号 = :bh ORDER BY %4")
-            .arg(keySelect(), priceColumns(list).join(QStringLiteral(", ")), tableOf(list), order),
+            .arg(keySelect(tableOf(list)), priceColumns(list).join(QStringLiteral(", ")),
+                 tableOf(list), order),
         {{"bh", productCode}});
 }
 
@@ -250,15 +262,16 @@ Result Products::updatePrice(PriceList list, const QString& key, const QString& 
                                         .arg(column, value.toString().trimmed()));
         v = n.bindable();
     }
-    m_db.exec(
-        QStringLiteral("UPDATE %1 SET %2 = :v WHERE %3").arg(tableOf(list), column, keyWhere()),
-        {{"v", v}, {"rk", keyValue(key)}});
+    if (m_db.exec(QStringLiteral("UPDATE %1 SET %2 = :v WHERE %3")
+                      .arg(tableOf(list), column, keyWhere(tableOf(list))),
+                  {{"v", v}, {"rk", keyValue(key)}}) == 0)
+        return changedElsewhere();
     return done();
 }
 
 void Products::removePrice(PriceList list, const QString& key) {
     if (key.isEmpty()) return;
-    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(tableOf(list), keyWhere()),
+    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(tableOf(list), keyWhere(tableOf(list))),
               {{"rk", keyValue(key)}});
 }
 

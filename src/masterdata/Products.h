@@ -19,9 +19,10 @@ class Database;
 // The product catalogue (`sp`) with its per-customer (`khdj`) and per-supplier (`gysdj`) prices,
 // and the hand-over of a picked product to a delivery list or a purchase document.
 //
-// Rows are addressed by a row key (the engine's own row identity, returned in the list's column
-// `rk`), because neither `sp` nor the price tables have a unique column of their own: two products
-// may share a code and a customer may be listed twice for one product.
+// Rows are addressed by their row key (sp.spid, khdj.khdjid, gysdj.gysdjid, returned in the
+// lists' column `rk`), because neither `sp` nor the price tables have a unique column of their
+// own: two products may share a code and a customer may be listed twice for one product. A save
+// into a row another workstation deleted meanwhile is refused, never reported as done.
 class Products {
 public:
     explicit Products(Database& db) : m_db(db) {}
@@ -88,9 +89,11 @@ public:
                                                 const QVariant& unitQuantity);
 
 private:
-    QString keySelect() const;
-    QString keyWhere() const;
-    QVariant keyValue(const QString& key) const;
+    static QString keyOf(const QString& table);
+    static QString keySelect(const QString& table);
+    static QString keyWhere(const QString& table);
+    static QVariant keyValue(const QString& key);
+    static Refusal changedElsewhere();
     Outcome<QVariant> convert(const QString& column, const QVariant& value) const;
 
     Database& m_db;

@@ -1,5 +1,6 @@
 // The database layer on the engine under test: schema, binding, transactions, dialect.
 #include <QFile>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
@@ -190,7 +191,23 @@ private Q_SLOTS:
         for (const char* table : {"cust_sp", "shdsp"})
             db.exec(
                 QStringLiteral("ALTER TABLE %1 DROP COLUMN ddid").arg(QString::fromLatin1(table)));
+        // Version 1 had no row keys in the tables edited by row.
+        for (const auto& [table, key] : {std::pair{"sp", "spid"}, std::pair{"khdj", "khdjid"},
+                                         std::pair{"gysdj", "gysdjid"}}) {
+            QStringList kept = Schema::columnNames(QString::fromLatin1(table));
+            kept.removeAll(QString::fromLatin1(key));
+            db.exec(QStringLiteral("CREATE TABLE v1_%1 AS SELECT %2 FROM %1")
+                        .arg(QString::fromLatin1(table), kept.join(QLatin1Char(','))));
+            db.exec(QStringLiteral("DROP TABLE %1").arg(QString::fromLatin1(table)));
+            db.exec(
+                QStringLiteral("ALTER TABLE v1_%1 RENAME TO %1").arg(QString::fromLatin1(table)));
+        }
         db.exec(QStringLiteral("UPDATE dd_schema SET version = 1"));
+        for (const char* code : {"P1", "P2", "P1"})
+            db.exec(QStringLiteral("INSERT INTO sp (商品编号, 名称) VALUES (:c, :c)"),
+                    {{QStringLiteral("c"), QString::fromLatin1(code)}});
+        db.exec(QStringLiteral("INSERT INTO khdj (商品编号, 客户名称) VALUES ('P1', '甲')"));
+        db.exec(QStringLiteral("INSERT INTO gysdj (商品编号, 供应商名称) VALUES ('P1', '乙')"));
         db.exec(
             QStringLiteral("INSERT INTO ddD (单据编号, 商品编号, 数量) VALUES ('DD1', 'A', 5)"));
         db.exec(
@@ -221,6 +238,33 @@ private Q_SLOTS:
                                                                      : QStringLiteral("?"));
         // B has two lines on the order (no way to tell which), C none, the last line no order.
         QCOMPARE(seen, QStringList({"A:A", "B:-", "C:-", "A:-"}));
+
+        // Every product and price row has a key of its own, in the rows' old order; new rows
+        // are numbered on.
+        QSqlQuery keys =
+            upgraded.query(QStringLiteral("SELECT spid, 商品编号 FROM sp ORDER BY spid"));
+        QStringList products;
+        QSet<qint64> seenKeys;
+        while (keys.next()) {
+            QVERIFY(!keys.value(0).isNull());
+            seenKeys.insert(keys.value(0).toLongLong());
+            products << keys.value(1).toString();
+        }
+        QCOMPARE(products, QStringList({"P1", "P2", "P1"}));
+        QCOMPARE(seenKeys.size(), 3);
+        upgraded.exec(QStringLiteral("INSERT INTO sp (商品编号) VALUES ('P3')"));
+        QVERIFY(!seenKeys.contains(
+            upgraded.scalar(QStringLiteral("SELECT spid FROM sp WHERE 商品编号 = 'P3'"))
+                .toLongLong()));
+        QVERIFY(!upgraded.scalar(QStringLiteral("SELECT khdjid FROM khdj")).isNull());
+        QVERIFY(!upgraded.scalar(QStringLiteral("SELECT gysdjid FROM gysdj")).isNull());
+        // A table written anew has its indexes again.
+        if (upgraded.isSqlite())
+            QCOMPARE(upgraded
+                         .scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE "
+                                                "type = 'index' AND name = 'sp_code'"))
+                         .toInt(),
+                     1);
 
         // Opening again runs nothing twice.
         t.reopen();

@@ -174,6 +174,47 @@ private slots:
         QCOMPARE(count(tdb.db(), Products::tableOf(pl)), 1);
     }
 
+    // Rows are addressed by a key of their own: an edit by another workstation in between
+    // (which moves PostgreSQL's physical row id) does not make a save write nothing; a row
+    // deleted in between refuses the save instead of reporting it done.
+    void savesReachTheirRowAfterAnotherWorkstation() {
+        test::TempDatabase tdb;
+        addProduct(tdb.db(), "A100", "螺丝", 1);
+        Products mine(tdb.db());
+        const QString key = mine.productByCode("A100").value("rk").toString();
+        mine.addPrice(Products::PriceList::Customer, "A100", {{"客户名称", "甲"}});
+        mine.addPrice(Products::PriceList::Supplier, "A100", {{"供应商名称", "乙"}});
+        QSqlQuery q = mine.prices(Products::PriceList::Customer, "A100");
+        QVERIFY(q.next());
+        const QString customerKey = q.value("rk").toString();
+        q = mine.prices(Products::PriceList::Supplier, "A100");
+        QVERIFY(q.next());
+        const QString supplierKey = q.value("rk").toString();
+        q.finish();
+
+        auto other = tdb.openAnother();
+        other->exec("UPDATE sp SET 售价 = 2");
+        other->exec("UPDATE khdj SET 备注 = '改过'");
+        other->exec("UPDATE gysdj SET 备注 = '改过'");
+        QVERIFY(mine.save({{key, {{"名称", "新名称"}}}}).ok());
+        QCOMPARE(tdb->scalar("SELECT 名称 FROM sp").toString(), QStringLiteral("新名称"));
+        QCOMPARE(tdb->scalar("SELECT 售价 FROM sp").toDouble(), 2.0);
+        QVERIFY(mine.updatePrice(Products::PriceList::Customer, customerKey, "客户价格", "9").ok());
+        QCOMPARE(tdb->scalar("SELECT 客户价格 FROM khdj").toDouble(), 9.0);
+        QVERIFY(
+            mine.updatePrice(Products::PriceList::Supplier, supplierKey, "供应商价格", "8").ok());
+        QCOMPARE(tdb->scalar("SELECT 供应商价格 FROM gysdj").toDouble(), 8.0);
+
+        other->exec("DELETE FROM sp");
+        other->exec("DELETE FROM khdj");
+        const auto refused = mine.save({{key, {{"名称", "再改"}}}});
+        QVERIFY(!refused.ok());
+        QCOMPARE(refused.refusal().message, QStringLiteral("资料已被其他用户修改，请重新读取"));
+        QCOMPARE(count(tdb.db(), "sp"), 0);
+        QVERIFY(
+            !mine.updatePrice(Products::PriceList::Customer, customerKey, "客户价格", "1").ok());
+    }
+
     void deliveryPick() {
         test::TempDatabase tdb;
         Database& db = tdb.db();
@@ -252,7 +293,8 @@ private slots:
         const auto bytes = Products::loadPicture(good);
         QVERIFY(bytes.ok());
         QVERIFY(p.save({{key, {{"商品图标", bytes.value()}}}}).ok());
-        const QString key2 = p.productByCode("A100").value("rk").toString();  // keys move on update
+        const QString key2 = p.productByCode("A100").value("rk").toString();
+        QCOMPARE(key2, key);  // a row keeps its key when it is updated
         QCOMPARE(p.picture(key2), bytes.value());
         QVERIFY(p.save({{key2, {{"商品图标", QVariant()}}}}).ok());
         QVERIFY(p.picture(p.productByCode("A100").value("rk").toString()).isEmpty());
