@@ -15,6 +15,7 @@
 #include "printing/FormatRegistry.h"
 #include "printing/NoteBinding.h"
 #include "report/Report.h"
+#include "report/ReportPrinter.h"
 
 namespace dd::cli {
 
@@ -146,7 +147,7 @@ int runIssue(CliContext& ctx, QStringList& args) {
             options.fromChooser = false;
             options.operatorName = operatorName;
             NoteBinding(db).bind(report, note.formatName, IssueService::printView(note), options);
-            return pdf.isEmpty() ? report.printDirect(&printError)
+            return pdf.isEmpty() ? report::ReportPrinter::printDirect(report, &printError)
                                  : report.renderToPdf(pdf, &printError);
         };
     }

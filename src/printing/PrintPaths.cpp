@@ -5,6 +5,7 @@
 #include "core/StockMovements.h"
 #include "data/DbError.h"
 #include "report/Report.h"
+#include "report/ReportPrinter.h"
 #include "widgets/MessageBoxes.h"
 
 namespace dd {
@@ -24,7 +25,7 @@ bool PrintPaths::printDirect(const NoteView& note, const QString& formatName,
     options.operatorName = m_ctx.session.user;
     options.salesman = m_salesman;
     NoteBinding(m_ctx.db).bind(r, formatName, note, options);
-    return r.printDirect(&m_error);
+    return report::ReportPrinter::printDirect(r, &m_error);
 }
 
 bool PrintPaths::printPreview(const NoteView& note) {

@@ -11,6 +11,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "report/ReportPrinter.h"
+
 namespace dd::report {
 
 namespace {
@@ -106,7 +108,7 @@ void PreviewWindow::printWithDialog() {
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted) return;
     QString error;
-    if (!m_report.print(&printer, &error))
+    if (!ReportPrinter::print(m_report, &printer, &error))
         QMessageBox::warning(this, QStringLiteral("信息"), error);
 }
 

@@ -4,8 +4,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 #include "report/ReportPainter.h"
 #include "report/TemplateXml.h"
@@ -108,8 +106,8 @@ void Report::applyPageLayout(QPagedPaintDevice& device, const ReportPage& page) 
                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
 }
 
-bool Report::paintAll(QPagedPaintDevice& device, const PreparedDocument& doc, int copies,
-                      QString* error) const {
+bool Report::paint(QPagedPaintDevice& device, const PreparedDocument& doc, int copies,
+                   QString* error) const {
     QPainter painter;
     if (!painter.begin(&device)) {
         if (error) *error = QStringLiteral("无法开始输出 (打印机或文件不可用)");
@@ -137,41 +135,11 @@ bool Report::renderToPdf(const QString& path, QString* error) const {
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("DeliveryDesk"));
     applyPageLayout(writer, doc.page);
-    if (!paintAll(writer, doc, std::max(1, doc.page.copies), error)) {
+    if (!paint(writer, doc, std::max(1, doc.page.copies), error)) {
         if (error && error->isEmpty()) *error = QStringLiteral("无法写入 PDF 文件 %1").arg(path);
         return false;
     }
     return true;
-}
-
-bool Report::print(QPrinter* printer, QString* error) const {
-    if (m_empty) {
-        if (error) *error = QStringLiteral("没有载入报表模板");
-        return false;
-    }
-    const PreparedDocument doc = prepare();
-    printer->setFullPage(true);
-    applyPageLayout(*printer, doc.page);
-    // Printers that cannot make copies themselves get the pages repeated.
-    const int copies = printer->supportsMultipleCopies() ? 1 : std::max(1, printer->copyCount());
-    return paintAll(*printer, doc, copies, error);
-}
-
-bool Report::printDirect(QString* error) const {
-    QPrinter printer(QPrinter::HighResolution);
-    const QString name = m_template.page.printer;
-    if (!name.isEmpty()) {
-        if (QPrinterInfo::printerInfo(name).isNull()) {
-            if (error) *error = QStringLiteral("找不到打印机 %1").arg(name);
-            return false;
-        }
-        printer.setPrinterName(name);
-    } else if (QPrinterInfo::defaultPrinter().isNull()) {
-        if (error) *error = QStringLiteral("没有可用的打印机");
-        return false;
-    }
-    printer.setCopyCount(copies());
-    return print(&printer, error);
 }
 
 QImage Report::renderPage(const PreparedDocument& doc, int index, double dpi, bool forPrint) const {

@@ -12,7 +12,6 @@
 #include "report/ReportLayout.h"
 #include "report/ReportTemplate.h"
 
-class QPrinter;
 class QPagedPaintDevice;
 
 namespace dd::report {
@@ -71,11 +70,10 @@ public:
 
     // Writes every page (times the copies) to a PDF file with its fonts embedded.
     bool renderToPdf(const QString& path, QString* error = nullptr) const;
-    // Prints to a printer the caller has set up (e.g. from a print dialog): page size from the
-    // template, copies from the printer.
-    bool print(QPrinter* printer, QString* error = nullptr) const;
-    // Prints at once to the template's printer (or the default one) with the template's copies.
-    bool printDirect(QString* error = nullptr) const;
+    // Paints the laid-out pages, `copies` times, onto a paged device (a PDF writer, a printer:
+    // ReportPrinter). False when the device could not be painted on.
+    bool paint(QPagedPaintDevice& device, const PreparedDocument& doc, int copies,
+               QString* error) const;
     // A page as an image for the preview (`forPrint`: as it would print, without the objects that
     // are not printable).
     QImage renderPage(const PreparedDocument& doc, int index, double dpi,
@@ -86,9 +84,6 @@ public:
     static void applyPageLayout(QPagedPaintDevice& device, const ReportPage& page);
 
 private:
-    bool paintAll(QPagedPaintDevice& device, const PreparedDocument& doc, int copies,
-                  QString* error) const;
-
     ReportTemplate m_template;
     DatasetMap m_datasets;
     QString m_error;

@@ -12,6 +12,7 @@
 #include "TempDatabase.h"
 #include "data/BuiltinTemplates.h"
 #include "report/Report.h"
+#include "report/ReportPrinter.h"
 #include "report/TemplateXml.h"
 #include "report/ValueFormat.h"
 
@@ -337,7 +338,7 @@ private Q_SLOTS:
         printer.setOutputFileName(pdf);
         printer.setCopyCount(2);
         QString error;
-        QVERIFY2(r.print(&printer, &error), qPrintable(error));
+        QVERIFY2(ReportPrinter::print(r, &printer, &error), qPrintable(error));
         const int sets = printer.supportsMultipleCopies() ? 1 : 2;
         QCOMPARE(pdfPages(pdf).size(), 2 * sets);
         QProcess info;
@@ -349,7 +350,7 @@ private Q_SLOTS:
 
         // Printing without a dialog to a printer that is not there is refused, not attempted.
         r.reportTemplate().page.printer = QStringLiteral("没有这台打印机");
-        QVERIFY(!r.printDirect(&error));
+        QVERIFY(!ReportPrinter::printDirect(r, &error));
         QVERIFY2(error.contains(QStringLiteral("没有这台打印机")), qPrintable(error));
     }
 
