@@ -119,7 +119,10 @@ bool Report::paint(QPagedPaintDevice& device, const PreparedDocument& doc, int c
         for (const PreparedPage& page : doc.pages) {
             if (!first) device.newPage();
             first = false;
+            painter.save();
+            painter.translate(doc.page.offsetX * k, doc.page.offsetY * k);
             ReportPainter::paintPage(painter, page, k, ReportPainter::Target::Print);
+            painter.restore();
         }
     }
     return painter.end();
@@ -152,6 +155,15 @@ QImage Report::renderPage(const PreparedDocument& doc, int index, double dpi, bo
     image.setDotsPerMeterY(dpm);
     image.fill(Qt::white);
     QPainter painter(&image);
+    if (forPrint) {
+        painter.translate(doc.page.offsetX * k, doc.page.offsetY * k);
+    } else if (!doc.page.background.isNull()) {
+        // The scanned form lies under the objects on screen; the offset is the printer's affair.
+        const QRectF& r = doc.page.background.rect;
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k),
+                          doc.page.background.image);
+    }
     ReportPainter::paintPage(
         painter, doc.pages[size_t(index)], k,
         forPrint ? ReportPainter::Target::Print : ReportPainter::Target::Screen);

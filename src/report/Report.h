@@ -68,14 +68,17 @@ public:
     PreparedDocument prepare() const;
     int pageCount() const { return int(prepare().pages.size()); }
 
-    // Writes every page (times the copies) to a PDF file with its fonts embedded.
+    // Writes every page (times the copies) to a PDF file with its fonts embedded. Printing and PDF
+    // shift every object by the page's print offset and leave the background form out.
     bool renderToPdf(const QString& path, QString* error = nullptr) const;
     // Paints the laid-out pages, `copies` times, onto a paged device (a PDF writer, a printer:
-    // ReportPrinter). False when the device could not be painted on.
+    // ReportPrinter), every object shifted by the page's print offset. False when the device
+    // could not be painted on.
     bool paint(QPagedPaintDevice& device, const PreparedDocument& doc, int copies,
                QString* error) const;
-    // A page as an image for the preview (`forPrint`: as it would print, without the objects that
-    // are not printable).
+    // A page as an image for the preview: with the template's background form and without the
+    // print offset; `forPrint`: as it would print (offset applied, neither the background nor the
+    // objects that are not printable).
     QImage renderPage(const PreparedDocument& doc, int index, double dpi,
                       bool forPrint = false) const;
 

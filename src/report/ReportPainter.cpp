@@ -1,6 +1,7 @@
 #include "report/ReportPainter.h"
 
 #include <QPainter>
+#include <QStringList>
 
 #include "report/Barcode.h"
 
@@ -37,6 +38,41 @@ void paintFrame(QPainter& p, const ReportObject& o, const QRectF& r, double k) {
     if (o.frame & FrameTop) p.drawLine(r.topLeft(), r.topRight());
     if (o.frame & FrameRight) p.drawLine(r.topRight(), r.bottomRight());
     if (o.frame & FrameBottom) p.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+// One character per cell of `cell` device units (a run of letters shares one cell), the row
+// placed in `box` by the horizontal alignment.
+void drawCells(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text,
+               double cell) {
+    QStringList cells;
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype j = i + 1;
+        if (text[i].isLetter() && text[i].unicode() < 128)
+            while (j < text.size() && text[j].isLetter() && text[j].unicode() < 128)
+                ++j;
+        else if (text[i].isHighSurrogate() && j < text.size())
+            ++j;
+        cells << text.mid(i, j - i);
+        i = j;
+    }
+    const double total = cells.size() * cell;
+    double x = box.left();
+    if (align & Qt::AlignRight)
+        x = box.right() - total;
+    else if (align & Qt::AlignHCenter)
+        x = box.center().x() - total / 2;
+    const int flags = Qt::AlignHCenter | int(align & Qt::AlignVertical_Mask);
+    for (const QString& c : cells) {
+        if (c.size() > 1 && c[0].isLetter()) {
+            // A code wider than its cell stands against the digits and reaches to the left.
+            const double gap = cell * 0.15;
+            p.drawText(QRectF(x - 3 * cell, box.top(), 4 * cell - gap, box.height()),
+                       Qt::AlignRight | int(align & Qt::AlignVertical_Mask) | Qt::TextDontClip, c);
+        } else {
+            p.drawText(QRectF(x, box.top(), cell, box.height()), flags | Qt::TextDontClip, c);
+        }
+        x += cell;
+    }
 }
 
 }  // namespace
@@ -97,16 +133,24 @@ void ReportPainter::paintPage(QPainter& p, const PreparedPage& page, double k, T
                     p.save();
                     p.setClipRect(r.adjusted(-1, -1, 1, 1));
                     if (o.rotation == 0) {
-                        p.drawText(inner, flags, o.text);
+                        if (o.cellWidth > 0)
+                            drawCells(p, r, o.align, o.text, o.cellWidth * k);
+                        else
+                            p.drawText(inner, flags, o.text);
                     } else {
                         // Turn around the centre; the text box has the rotated width and height.
                         const bool sideways = o.rotation == 90 || o.rotation == 270;
                         const QSizeF s = sideways ? QSizeF(r.height(), r.width()) : r.size();
                         p.translate(r.center());
                         p.rotate(o.rotation);
-                        p.drawText(QRectF(-s.width() / 2 + pad, -s.height() / 2,
-                                          s.width() - 2 * pad, s.height()),
-                                   flags, o.text);
+                        if (o.cellWidth > 0)
+                            drawCells(
+                                p, QRectF(-s.width() / 2, -s.height() / 2, s.width(), s.height()),
+                                o.align, o.text, o.cellWidth * k);
+                        else
+                            p.drawText(QRectF(-s.width() / 2 + pad, -s.height() / 2,
+                                              s.width() - 2 * pad, s.height()),
+                                       flags, o.text);
                     }
                     p.restore();
                 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QRectF>
@@ -52,6 +53,9 @@ struct ReportObject {
     QImage picture;
     bool keepAspect = true;
     int rotation = 0;  // text turned by 90, 180 or 270 degrees (forms fed sideways)
+    // Text objects: > 0 writes one character per cell of this width (mm), as into the digit
+    // cells of a cheque; a run of letters ("USD") shares one cell. The alignment places the row.
+    double cellWidth = 0;
     BarcodeType barcodeType = BarcodeType::Auto;
     bool barcodeShowText = true;
 
@@ -72,12 +76,26 @@ struct ReportBand {
     std::vector<ReportObject> objects;
 };
 
+// A scanned form shown behind the objects in the designer and the preview so that they can be
+// placed onto it; it is never printed. `rect` is in page millimetres.
+struct PageBackground {
+    QByteArray data;  // the image file as chosen (PNG, JPEG, ...), kept as it was
+    QImage image;     // decoded from `data`
+    QRectF rect;
+    bool isNull() const { return image.isNull(); }
+};
+
 struct ReportPage {
     double width = 210;  // mm, as the paper lies when printed
     double height = 297;
     double left = 10, right = 10, top = 10, bottom = 10;
     int copies = 1;
     QString printer;  // printer name for printing without a dialog; empty: the default printer
+    // Shift of everything printed, in mm (right and down positive): corrects a printer that
+    // feeds a form off its mark without moving every object. The screen shows no offset.
+    double offsetX = 0;
+    double offsetY = 0;
+    PageBackground background;
     double contentWidth() const { return width - left - right; }
 };
 

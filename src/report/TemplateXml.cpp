@@ -34,6 +34,8 @@ public:
                 readPage(t.page);
             } else if (name == QLatin1String("band")) {
                 t.bands.push_back(readBand());
+            } else if (name == QLatin1String("background")) {
+                readBackground(t.page.background);
             } else {
                 fail(QStringLiteral("未知元素 <%1>").arg(name.toString()));
             }
@@ -111,6 +113,8 @@ private:
         p.bottom = number(QStringLiteral("bottom"), p.bottom);
         p.copies = int(number(QStringLiteral("copies"), p.copies));
         p.printer = attr(QStringLiteral("printer"));
+        p.offsetX = number(QStringLiteral("offset-x"), 0);
+        p.offsetY = number(QStringLiteral("offset-y"), 0);
         if (p.width <= 0 || p.height <= 0) fail(QStringLiteral("页面宽度和高度须大于 0"));
         if (p.left + p.right >= p.width || p.top + p.bottom >= p.height)
             fail(QStringLiteral("页边距大于页面"));
@@ -119,6 +123,29 @@ private:
         if (p.copies > 999) fail(QStringLiteral("份数不能超过 999"));
         if (nextChild())
             fail(QStringLiteral("<page> 不能含有元素 <%1>").arg(m_xml.name().toString()));
+    }
+
+    void readBackground(PageBackground& bg) {
+        bg.rect = QRectF(number(QStringLiteral("x"), 0), number(QStringLiteral("y"), 0),
+                         number(QStringLiteral("w"), 0), number(QStringLiteral("h"), 0));
+        QString content;
+        while (!m_xml.atEnd()) {
+            m_xml.readNext();
+            if (m_xml.hasError()) xmlFail();
+            if (m_xml.isCharacters()) {
+                content += m_xml.text();
+            } else if (m_xml.isStartElement()) {
+                fail(QStringLiteral("<background> 不能含有元素 <%1>").arg(m_xml.name().toString()));
+            } else if (m_xml.isEndElement()) {
+                break;
+            }
+        }
+        if (m_xml.hasError()) xmlFail();
+        bg.data = QByteArray::fromBase64(content.trimmed().toLatin1());
+        if (bg.data.isEmpty() || !bg.image.loadFromData(bg.data))
+            fail(QStringLiteral("背景图片的数据无法读取"));
+        if (bg.rect.width() <= 0 || bg.rect.height() <= 0)
+            fail(QStringLiteral("背景图片的宽度和高度须大于 0"));
     }
 
     ReportBand readBand() {
@@ -165,6 +192,8 @@ private:
         o.stretch = flag(QStringLiteral("stretch"), false);
         o.running = flag(QStringLiteral("running"), false);
         o.keepAspect = flag(QStringLiteral("keep-aspect"), true);
+        o.cellWidth = number(QStringLiteral("cell-width"), 0);
+        if (o.cellWidth < 0) fail(QStringLiteral("cell-width 不能为负"));
         o.rotation = int(number(QStringLiteral("rotation"), 0));
         if (o.rotation != 0 && o.rotation != 90 && o.rotation != 180 && o.rotation != 270)
             fail(QStringLiteral("旋转角度只能是 0、90、180 或 270"));
@@ -295,6 +324,23 @@ QByteArray TemplateXml::write(const ReportTemplate& t) {
     w.writeAttribute(QStringLiteral("bottom"), num(p.bottom));
     w.writeAttribute(QStringLiteral("copies"), QString::number(p.copies));
     if (!p.printer.isEmpty()) w.writeAttribute(QStringLiteral("printer"), p.printer);
+    if (p.offsetX != 0) w.writeAttribute(QStringLiteral("offset-x"), num(p.offsetX));
+    if (p.offsetY != 0) w.writeAttribute(QStringLiteral("offset-y"), num(p.offsetY));
+    if (!p.background.isNull()) {
+        w.writeStartElement(QStringLiteral("background"));
+        w.writeAttribute(QStringLiteral("x"), num(p.background.rect.x()));
+        w.writeAttribute(QStringLiteral("y"), num(p.background.rect.y()));
+        w.writeAttribute(QStringLiteral("w"), num(p.background.rect.width()));
+        w.writeAttribute(QStringLiteral("h"), num(p.background.rect.height()));
+        QByteArray data = p.background.data;
+        if (data.isEmpty()) {
+            QBuffer buf(&data);
+            buf.open(QIODevice::WriteOnly);
+            p.background.image.save(&buf, "PNG");
+        }
+        w.writeCharacters(QString::fromLatin1(data.toBase64()));
+        w.writeEndElement();
+    }
     const ReportObject defaults;
     for (const ReportBand& band : t.bands) {
         w.writeStartElement(QStringLiteral("band"));
@@ -353,6 +399,7 @@ QByteArray TemplateXml::write(const ReportTemplate& t) {
             b("stretch", o.stretch, false);
             b("running", o.running, false);
             if (o.rotation != 0) a("rotation", QString::number(o.rotation));
+            if (o.cellWidth > 0) a("cell-width", num(o.cellWidth));
             if (o.kind == ObjectKind::Picture) b("keep-aspect", o.keepAspect, true);
             if (o.kind == ObjectKind::Barcode) {
                 static const char* types[] = {"auto", "code128", "ean13", "qr"};

@@ -12,12 +12,14 @@ namespace dd::report {
 //
 //   <report version="1">
 //     <page width="215" height="140" left="10" right="10" top="9" bottom="9" copies="1"
-//     printer=""/> <band
-//     kind="report-title|page-header|master|data-footer|page-footer|report-summary"
+//           printer="" offset-x="0" offset-y="0"/>
+//     <background x="0" y="0" w="240" h="80">base64 image of a scanned form</background>
+//     <band kind="report-title|page-header|master|data-footer|page-footer|report-summary"
 //           height="42" [dataset="sdbst" stretch="true" fill-page="true"]>
 //       <text name x y w h font size bold italic underline align="left|center|right"
 //             valign="top|middle|bottom" wrap frame="all|none|left top right bottom" frame-width
-//             padding color background visible printable format stretch running rotation>
+//             padding color background visible printable format stretch running rotation
+//             cell-width>
 //         客户：[xhbdbst."客户名称"]</text>
 //       <picture name x y w h keep-aspect>base64 PNG</picture>
 //       <barcode name x y w h type="auto|code128|ean13|qr" show-text>[sdbst."条码"]</barcode>
