@@ -27,6 +27,11 @@ QString Dialect::forUpdate() const {
     return isPostgres() ? QStringLiteral(" FOR UPDATE") : QString();
 }
 
+QString Dialect::lockTable(const QString& table) const {
+    return isPostgres() ? QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table)
+                        : QString();
+}
+
 QString Dialect::toText(const QString& e) const {
     return QStringLiteral("CAST(%1 AS TEXT)").arg(e);
 }

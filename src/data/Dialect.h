@@ -26,6 +26,10 @@ public:
     // Suffix that locks the rows a SELECT reads until the transaction ends (empty on SQLite, where
     // every write transaction already holds the database lock).
     QString forUpdate() const;
+    // A statement that keeps other writers out of a table until the transaction ends (so that
+    // "MAX(key) + 1" stays free until the insert); empty on SQLite, whose write transactions
+    // already hold the database lock.
+    QString lockTable(const QString& table) const;
     // Text of a numeric expression, for concatenation.
     QString toText(const QString& expr) const;
     // Length in characters of a text expression.
