@@ -21,6 +21,7 @@
 #include "HelpMenu.h"
 #include "admin/ExitBackup.h"
 #include "admin/UserManagement.h"
+#include "cheques/ChequeScreen.h"
 #include "data/Settings.h"
 #include "masterdata/ProductCatalogue.h"
 #include "widgets/MessageBoxes.h"
@@ -68,6 +69,12 @@ QList<MainWindow::Launcher> MainWindow::defaultToolbar() {
         {QStringLiteral("报表设置&P"), std::nullopt,
          [](MainWindow& w) { w.openFormatMaintenance(); }},
         {QStringLiteral("备份/恢复"), std::nullopt, nullptr},
+        // Alt+Z is the catalogue's: the cheque screen takes Alt+B.
+        {QStringLiteral("支票打印&B"), std::nullopt,
+         [](MainWindow& w) {
+             ChequeScreen screen(w.context(), &w);
+             screen.exec();
+         }},
         {QStringLiteral("帮助&H"), std::nullopt, [](MainWindow& w) { w.showHelpMenu(); }},
         {QStringLiteral("退出&X"), std::nullopt, [](MainWindow& w) { w.close(); }},
     };
@@ -148,6 +155,7 @@ void MainWindow::buildToolBar() {
         {QStringLiteral("客户订单&R"), QStyle::SP_FileDialogListView},
         {QStringLiteral("进货管理&J"), QStyle::SP_ArrowDown},
         {QStringLiteral("供应商&G"), QStyle::SP_DirIcon},
+        {QStringLiteral("支票打印&B"), QStyle::SP_FileDialogInfoView},
     };
     for (int i = 0; i < m_toolbarLaunchers.size(); ++i) {
         const Launcher& l = m_toolbarLaunchers[i];

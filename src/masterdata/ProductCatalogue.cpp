@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "admin/Rights.h"
+#include "cheques/LabelDialog.h"
 #include "data/SpreadsheetReader.h"
 #include "masterdata/ProductCatalogueModel.h"
 #include "masterdata/ProductsTransfer.h"
@@ -125,7 +126,8 @@ void ProductCatalogue::buildUi() {
     m_barcodeButton = button(QStringLiteral("&B打印条码"), [this] {
         if (m_barcodeLabels) m_barcodeLabels(currentCode());
     });
-    m_barcodeButton->setVisible(false);
+    // "&B打印条码": the label sheet of the current product.
+    m_barcodeLabels = [this](const QString& code) { LabelDialog::open(m_ctx, this, code); };
     button(QStringLiteral("&I导入商品"), [this] {
         const QString file =
             QFileDialog::getOpenFileName(this, QStringLiteral("导入商品"), QString(),

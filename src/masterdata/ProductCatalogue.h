@@ -59,7 +59,7 @@ public:
     // "选择客户&S" / "选择供应商&S" is offered once one is set.
     using PricePicker = std::function<void(const QString& productCode)>;
     void setPricePicker(Products::PriceList list, PricePicker picker);
-    // "&B打印条码": shown once the label window is provided.
+    // "&B打印条码": opens the label window for the current product; tests replace it.
     void setBarcodeLabels(std::function<void(const QString& productCode)> open);
 
     // How an exported file is opened (the desktop's program by default); false when it could not

@@ -184,7 +184,8 @@ private Q_SLOTS:
         // The toolbar keeps its order; the other gated launchers refuse with their own text.
         const QStringList order = {"客户订单&R", "进货管理&J", "产品资料&Z", "用户管理&E",
                                    "客户资料&U", "供应商&G",   "系统设置&S", "界面设置&C",
-                                   "报表设置&P", "备份/恢复",  "帮助&H",     "退出&X"};
+                                   "报表设置&P", "备份/恢复",  "支票打印&B", "帮助&H",
+                                   "退出&X"};
         QStringList shown;
         for (QAction* a : w.toolBar()->actions())
             shown << a->text();
