@@ -110,6 +110,7 @@ void addReportCommands(CommandTable& table);
 void addUserCommands(CommandTable& table);
 void addMasterDataCommands(CommandTable& table);
 void addNoteCommands(CommandTable& table);
+void addChequeCommands(CommandTable& table);
 // note list/status/copy/delete (RecordCommands.cpp), run by the "note" command; -1 for another
 // verb.
 int runRecordNoteCommand(CliContext& ctx, const QString& verb, QStringList& args);

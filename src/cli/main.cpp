@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     addUserCommands(table);
     addMasterDataCommands(table);
     addNoteCommands(table);
+    addChequeCommands(table);
 
     CliContext ctx;
     QStringList args = app.arguments().mid(1);
