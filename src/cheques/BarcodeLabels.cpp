@@ -17,15 +17,7 @@ QStringList BarcodeLabels::positionObjects(int k) {
 
 Outcome<int> BarcodeLabels::parseCount(const QString& text) {
     // Digits typed with a Chinese input method come full-width.
-    QString s;
-    for (const QChar c : text.trimmed()) {
-        if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19)
-            s += QChar(u'0' + (c.unicode() - 0xFF10));
-        else if (c.unicode() == 0xFF0D)
-            s += QLatin1Char('-');
-        else
-            s += c;
-    }
+    const QString s = text.normalized(QString::NormalizationForm_KC).trimmed();
     if (s.isEmpty()) return Refusal::info(QStringLiteral("请先输入打印条码数量!"));
     bool ok = false;
     const int n = s.toInt(&ok);

@@ -1,10 +1,10 @@
 #include "cheques/Cheques.h"
 
-#include <QRegularExpression>
 #include <QSqlRecord>
 #include <cmath>
 
-#include "data/Capitals.h"
+#include "core/Capitals.h"
+#include "core/Money.h"
 #include "data/Database.h"
 
 namespace dd {
@@ -28,9 +28,9 @@ QString smallNumber(int n) {
     return s;
 }
 
-// Whole cents, rounded half to even as money is everywhere in the program.
+// Whole cents, rounded as money is everywhere in the program.
 qint64 cents(double amount) {
-    return std::llrint(amount * 100.0);
+    return std::llround(Money::round2(amount) * 100.0);
 }
 
 QVariant textOrNull(const QVariant& v) {
@@ -206,19 +206,13 @@ QDate Cheques::dateOf(const QVariantMap& cheque) {
 }
 
 Outcome<std::optional<double>> Cheques::parseAmount(const QString& text) {
-    QString s = text.trimmed();
-    s.remove(QLatin1Char(','));
-    if (s.isEmpty()) return std::optional<double>();
-    if (s.startsWith(QLatin1Char('-')))
-        return Refusal::warning(QStringLiteral("支票金额不能为负数!"));
-    static const QRegularExpression number(QStringLiteral("^(\\d+)(?:\\.(\\d*))?$|^\\.(\\d+)$"));
-    const auto m = number.match(s);
-    if (!m.hasMatch())
-        return Refusal::warning(QStringLiteral("金额“%1”不是有效的数字!").arg(text.trimmed()));
-    const QString decimals = m.captured(2).isEmpty() ? m.captured(3) : m.captured(2);
-    if (decimals.size() > 2)
+    const TypedNumber typed = Money::parse(text);
+    if (!typed.valid) return Money::notANumber(text.trimmed(), QStringLiteral("金额"));
+    if (!typed.value) return std::optional<double>();
+    const double v = *typed.value;
+    if (v < 0) return Refusal::warning(QStringLiteral("支票金额不能为负数!"));
+    if (Money::round2(v) != v)
         return Refusal::warning(QStringLiteral("支票金额最多两位小数 (到分)!"));
-    const double v = s.toDouble();
     // Thirteen figures before the point fill every digit cell a cheque has and more.
     if (v >= 1e13) return Refusal::warning(QStringLiteral("支票金额太大!"));
     return std::optional<double>(v);

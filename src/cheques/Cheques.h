@@ -54,8 +54,9 @@ public:
     static QDate dateOf(const QVariantMap& cheque);
 
     // ---- amounts ----
-    // The amount typed into the amount box: empty is no amount (NULL); otherwise a number of at
-    // most two decimals from 0 up to 9,999,999,999,999.99. Refused otherwise, with the reason.
+    // The amount typed into the amount box, read as every number the program takes: empty is no
+    // amount (NULL); otherwise a number of at most two decimals from 0 up to
+    // 9,999,999,999,999.99. Refused otherwise, with the reason.
     static Outcome<std::optional<double>> parseAmount(const QString& text);
     // Sets 金额小写 and the capitals of 金额大写 (empty when the amount is NULL).
     static void setAmount(QVariantMap& cheque, std::optional<double> amount);

@@ -88,7 +88,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("amount not a number")
             << QStringList{"cheque", "add", "--payee", "甲", "--amount", "12元"} << 2
-            << "不是有效的数字";
+            << "不是有效的数值";
         QTest::newRow("unknown currency")
             << QStringList{"cheque", "add", "--amount", "1", "--currency", "日元"} << 1
             << "币别只能是";

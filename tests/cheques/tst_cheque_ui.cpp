@@ -118,7 +118,7 @@ private Q_SLOTS:
         // A slip of the finger is refused and the focus stays.
         typeInto(QStringLiteral("12a"));
         enter();
-        QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("不是有效的数字")));
+        QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("不是有效的数值")));
         QCOMPARE(QApplication::focusWidget(), w.box(QStringLiteral("zpje")));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
         typeInto(QStringLiteral("1234.5"));

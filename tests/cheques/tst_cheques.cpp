@@ -9,8 +9,8 @@
 #include "cheques/ChequePrint.h"
 #include "cheques/Cheques.h"
 #include "cheques/TemplateFiles.h"
+#include "core/Capitals.h"
 #include "data/BuiltinTemplates.h"
-#include "data/Capitals.h"
 #include "data/Database.h"
 #include "report/TemplateXml.h"
 
@@ -154,8 +154,9 @@ private Q_SLOTS:
         QTest::newRow("separators") << "1,234.50" << QVariant(1234.5) << "";
         QTest::newRow("cents only") << ".05" << QVariant(0.05) << "";
         QTest::newRow("largest") << "9999999999999.99" << QVariant(9999999999999.99) << "";
-        QTest::newRow("letters") << "12a" << QVariant() << "不是有效的数字";
-        QTest::newRow("exponent") << "1e5" << QVariant() << "不是有效的数字";
+        QTest::newRow("letters") << "12a" << QVariant() << "金额\"12a\"不是有效的数值!";
+        QTest::newRow("full-width") << "１２３.５" << QVariant(123.5) << "";
+        QTest::newRow("not finite") << "inf" << QVariant() << "不是有效的数值";
         QTest::newRow("negative") << "-5" << QVariant() << "不能为负数";
         QTest::newRow("mills") << "1.005" << QVariant() << "最多两位小数";
         QTest::newRow("too large") << "10000000000000" << QVariant() << "太大";
