@@ -16,6 +16,7 @@ class Database;
 class NoteNumbers {
 public:
     NoteNumbers(Database& db, const Clock& clock) : m_db(db), m_clock(clock) {}
+    NoteNumbers(Database& db, const Clock&& clock) = delete;  // keeps a reference to the clock
 
     // Numbers are typed by hand (是否生成单号).
     bool handTyped() const;

@@ -30,6 +30,8 @@ class NumberGenerator {
 public:
     explicit NumberGenerator(Database& db, const Clock& clock = Clock::system())
         : m_db(db), m_clock(clock) {}
+    // The generator keeps a reference to the clock: a temporary one would be gone before use.
+    NumberGenerator(Database& db, const Clock&& clock) = delete;
 
     // The number the desk shows for the next note; may move the counter (period change, notes
     // already stored with this number or today with higher numbers).

@@ -31,6 +31,7 @@ class IssueService {
 public:
     explicit IssueService(Database& db, const Clock& clock = Clock::system())
         : m_db(db), m_clock(clock) {}
+    IssueService(Database& db, const Clock&& clock) = delete;  // keeps a reference to the clock
 
     static QString noQuantityMessage() { return QStringLiteral("送货数量不能为零!"); }
     static QString savedMessage() { return QStringLiteral("送货单已经保存!"); }

@@ -204,7 +204,8 @@ private Q_SLOTS:
         TempDatabase t;
         setRule(t.db(), rule, QStringLiteral("SH-"));
         setCounter(t.db(), counter, period);
-        NumberGenerator numbers(t.db(), FixedClock(QDate(2026, 12, 12)));
+        const FixedClock clock(QDate(2026, 12, 12));
+        NumberGenerator numbers(t.db(), clock);
         const ConfirmedNumber result = numbers.confirmDelivery(shown);
         QCOMPARE(result.number, stored);
         QCOMPARE(result.renumbered, stored != shown);
