@@ -8,6 +8,7 @@
 #include "core/Money.h"
 #include "data/Database.h"
 #include "data/Settings.h"
+#include "masterdata/Pinyin.h"
 
 namespace dd {
 
@@ -126,6 +127,7 @@ Outcome<QVariant> Products::convert(const QString& column, const QVariant& value
 Result Products::save(const QList<Change>& changes) {
     const QString picture = QStringLiteral("商品图标");
     Transaction tx(m_db);
+    QList<qint64> saved;
     for (const Change& change : changes) {
         QStringList columns;
         Params params;
@@ -153,10 +155,11 @@ Result Products::save(const QList<Change>& changes) {
             QStringList names;
             for (int i = 0; i < columns.size(); ++i)
                 names << QStringLiteral(":v%1").arg(i);
-            m_db.exec(QStringLiteral("INSERT INTO sp (%1) VALUES (%2)")
-                          .arg(columns.join(u','), names.join(u',')),
-                      params);
+            saved << m_db.insert(QStringLiteral("INSERT INTO sp (%1) VALUES (%2)")
+                                     .arg(columns.join(u','), names.join(u',')),
+                                 params, QStringLiteral("spid"));
         } else {
+            saved << keyValue(change.key).toLongLong();
             QStringList sets;
             for (int i = 0; i < columns.size(); ++i)
                 sets << QStringLiteral("%1 = :v%2").arg(columns.at(i)).arg(i);
@@ -181,8 +184,24 @@ Result Products::save(const QList<Change>& changes) {
             if (same > 1) return Refusal::warning(QStringLiteral("商品编号“%1”已存在!").arg(code));
         }
     }
+    fillPinyin(saved);
     tx.commit();
     return done();
+}
+
+void Products::fillPinyin(const QList<qint64>& keys) {
+    for (const qint64 key : keys) {
+        QSqlQuery q = m_db.forwardQuery(
+            QStringLiteral("SELECT 名称 FROM sp WHERE spid = :rk AND (拼音码 IS NULL OR "
+                           "拼音码 = '')"),
+            {{QStringLiteral("rk"), key}});
+        if (!q.next()) continue;
+        const QString initials = Pinyin::initials(q.value(0).toString());
+        q.finish();
+        if (initials.isEmpty()) continue;
+        m_db.exec(QStringLiteral("UPDATE sp SET 拼音码 = :py WHERE spid = :rk"),
+                  {{QStringLiteral("py"), initials}, {QStringLiteral("rk"), key}});
+    }
 }
 
 void Products::remove(const QString& key) {
@@ -362,7 +381,7 @@ int Products::appendUnknown(const QString& customer) {
                         {{QStringLiteral("bh"), code}})
                 .toLongLong() > 0)
             continue;
-        m_db.exec(
+        const qint64 key = m_db.insert(
             QStringLiteral("INSERT INTO sp (商品编号, 名称, 规格型号, 单位, 售价, 类别, 产地, "
                            "备注, 客户名称) VALUES (:bh, :mc, :gg, :dw, :sj, :lb, :cd, :bz, :kh)"),
             {{QStringLiteral("bh"), code},
@@ -373,7 +392,9 @@ int Products::appendUnknown(const QString& customer) {
              {QStringLiteral("lb"), q.value(5)},
              {QStringLiteral("cd"), q.value(6)},
              {QStringLiteral("bz"), q.value(7)},
-             {QStringLiteral("kh"), customer}});
+             {QStringLiteral("kh"), customer}},
+            QStringLiteral("spid"));
+        fillPinyin({key});
         ++added;
     }
     tx.commit();

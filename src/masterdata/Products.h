@@ -49,7 +49,11 @@ public:
         QVariantMap values;
     };
     // Writes every pending change in one transaction; nothing is written when one is refused.
+    // A product saved without a 拼音码 gets the pinyin initials of its name.
     Result save(const QList<Change>& changes);
+    // Gives the products of these keys that have a name but no 拼音码 the initials of their
+    // name (Pinyin::initials).
+    void fillPinyin(const QList<qint64>& keys);
     void remove(const QString& key);
     int removeAll();
 

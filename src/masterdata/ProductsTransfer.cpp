@@ -80,7 +80,7 @@ Outcome<int> ProductsTransfer::importFile(const QString& path,
                             {{"bh", code}})
                     .isValid())
                 return false;
-            m_db.exec(insert, params);
+            Products(m_db).fillPinyin({m_db.insert(insert, params, QStringLiteral("spid"))});
             return true;
         },
         progress);
@@ -138,7 +138,7 @@ Outcome<int> CustomersTransfer::importFile(const QString& path,
                             {{"kh", name}})
                     .isValid())
                 return false;
-            m_db.exec(insert, params);
+            Products(m_db).fillPinyin({m_db.insert(insert, params, QStringLiteral("spid"))});
             return true;
         },
         progress);
