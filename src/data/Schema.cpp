@@ -177,8 +177,10 @@ std::vector<Table> tables() {
                   {"供应商名称", T},
                   {"备注", T},
                   {"供应商价格", NUM}}});
+    // gys and zlmc are edited by row too (the supplier window, the basic-data editor).
     t.push_back({"gys",
-                 {{"编号", T},
+                 {{"gysid", AUTO},
+                  {"编号", T},
                   {"名称", T},
                   {"电话", T},
                   {"手机", T},
@@ -317,7 +319,7 @@ std::vector<Table> tables() {
     t.push_back(
         {"usertable", {{"用户", T}, {"密码", T}, {"职务", T}, {"权限", T}, {"提示", BOOL}}});
     t.push_back({"zllb", {{"zid", AUTO}, {"资料类别", T}}});
-    t.push_back({"zlmc", {{"ZID", INT}, {"名称", T}}});
+    t.push_back({"zlmc", {{"zlmcid", AUTO}, {"ZID", INT}, {"名称", T}}});
 
     // Invoice panel: kept so that a database holds every table the program knows of.
     t.push_back(
@@ -363,6 +365,10 @@ std::vector<Table> tables() {
     // Batch ticks of one workstation's session, so that operators batching at once never act on
     // each other's ticks.
     t.push_back({"shd_tick", {{"会话", T, 64}, {"送货单号", T, 50}}});
+    // Ticks of the selection lists (customers, suppliers, products, order lines), per open list:
+    // two operators picking at once never tick or add each other's rows. `键` is the row key of
+    // the list as text.
+    t.push_back({"pick_tick", {{"会话", T, 64}, {"键", T, 64}}});
 
     t.push_back({"dd_schema", {{"version", INT}}});
     return t;
@@ -425,6 +431,8 @@ const char* const kIndexes[] = {
     "CREATE INDEX zlmc_kind ON zlmc (ZID)",
     "CREATE INDEX shd_audit_no ON shd_audit (送货单号)",
     "CREATE UNIQUE INDEX shd_tick_key ON shd_tick (会话, 送货单号)",
+    "CREATE UNIQUE INDEX pick_tick_key ON pick_tick (会话, 键)",
+    "CREATE INDEX gys_code ON gys (编号)",
 };
 
 // `dd`: each order line with its order's customer. `数量` is what is still to deliver (ordered
@@ -584,6 +592,21 @@ void upgradeVersion2(Database& db) {
     upgradeRowKeys(db);
 }
 
+// Version 3: suppliers and basic-data entries get a row key of their own; the selection lists keep
+// their ticks per open list.
+void upgradeVersion3(Database& db) {
+    addRowKey(db, "gys", "gysid");
+    addRowKey(db, "zlmc", "zlmcid");
+    if (!db.tableExists(QStringLiteral("pick_tick"))) {
+        db.exec(QStringLiteral("CREATE TABLE pick_tick (%1)")
+                    .arg(columnDefinitions(tableNamed("pick_tick"), db.isPostgres())));
+        for (const char* ix : kIndexes)
+            if (QString::fromUtf8(ix).contains(QStringLiteral(" ON pick_tick ")))
+                db.exec(QString::fromUtf8(ix));
+    }
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS gys_code ON gys (编号)"));
+}
+
 struct UpgradeStep {
     int version;
     void (*run)(Database&);
@@ -591,6 +614,7 @@ struct UpgradeStep {
 
 const UpgradeStep kUpgrades[] = {
     {2, upgradeVersion2},
+    {3, upgradeVersion3},
 };
 
 }  // namespace

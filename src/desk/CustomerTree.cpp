@@ -84,6 +84,11 @@ bool CustomerTree::isWithin(const QList<CustomerNode>& forest, qint64 node, qint
 }
 
 std::optional<QString> CustomerTree::search(const QString& text) {
+    if (auto byColumns = searchColumns(text)) return byColumns;
+    return Customers(m_db).firstByInitials(text.trimmed());
+}
+
+std::optional<QString> CustomerTree::searchColumns(const QString& text) {
     const QString like = m_db.dialect().like();
     const QString pattern = QLatin1Char('%') + text.trimmed() + QLatin1Char('%');
     Params params;
@@ -127,30 +132,12 @@ qint64 CustomerTree::fatherOf(qint64 psid) {
 }
 
 Outcome<QString> CustomerTree::rename(qint64 psid, const QString& newName) {
-    const QString name = newName.trimmed().left(kMaxNameLength);
-    if (name.isEmpty()) return Refusal::warning(QString());
-    Transaction tx(m_db);
-    m_db.exec(QStringLiteral("UPDATE cust SET 客户名称 = :name WHERE psid = :p"),
-              {{QStringLiteral("name"), name}, {QStringLiteral("p"), psid}});
-    m_db.faultPoint(QStringLiteral("rename:between"));
-    m_db.exec(QStringLiteral("UPDATE cust_sp SET 客户名称 = :name WHERE psid = :p"),
-              {{QStringLiteral("name"), name}, {QStringLiteral("p"), psid}});
-    tx.commit();
-    return name;
+    if (newName.trimmed().isEmpty()) return Refusal::warning(QString());
+    return Customers(m_db).rename(psid, newName);
 }
 
 Result CustomerTree::remove(qint64 psid) {
-    Transaction tx(m_db);
-    const Params p{{QStringLiteral("p"), psid}};
-    if (m_db.scalar(QStringLiteral("SELECT 1 FROM cust WHERE FatherId = :p LIMIT 1"), p).isValid())
-        return Refusal::warning(QStringLiteral("该客户下有下级客户,不能删除该客户"),
-                                QStringLiteral("提示信息"));
-    if (m_db.scalar(QStringLiteral("SELECT 1 FROM cust_sp WHERE psid = :p LIMIT 1"), p).isValid())
-        return Refusal::warning(QStringLiteral("该客户下有商品资料,不能删除该客户"),
-                                QStringLiteral("提示信息"));
-    m_db.exec(QStringLiteral("DELETE FROM cust WHERE psid = :p"), p);
-    tx.commit();
-    return done();
+    return Customers(m_db).remove(psid);
 }
 
 Result CustomerTree::move(qint64 psid, qint64 targetPsid) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "data/Refusal.h"
+#include "masterdata/Customers.h"
 
 namespace dd {
 
@@ -35,7 +36,7 @@ struct NewCustomer {
 class CustomerTree {
 public:
     // Longest customer name: what the name columns of the working list and of notes hold.
-    static constexpr int kMaxNameLength = 250;
+    static constexpr int kMaxNameLength = Customers::kMaxNameLength;
 
     explicit CustomerTree(Database& db) : m_db(db) {}
 
@@ -54,7 +55,8 @@ public:
     static bool isWithin(const QList<CustomerNode>& forest, qint64 node, qint64 ancestor);
 
     // The name of the first customer whose code, name, address, phone or mobile contains the
-    // trimmed text; nothing when no customer matches.
+    // trimmed text, else of the first whose name's pinyin initials contain it (BXG finds
+    // 不锈钢厂); nothing when no customer matches.
     std::optional<QString> search(const QString& text);
 
     // Adds a customer under `fatherId` (0: top level). The name is trimmed and cut to
@@ -64,11 +66,13 @@ public:
     // The father of a customer (0 for top level or unknown).
     qint64 fatherOf(qint64 psid);
 
-    // Renames the customer and the working lines that carry its psid. The name is trimmed and cut
-    // to kMaxNameLength characters; an empty name changes nothing (refused without a message).
+    // Renames the customer and the working lines that carry its psid (Customers::rename). The
+    // name is trimmed and cut to kMaxNameLength characters; an empty name changes nothing
+    // (refused without a message).
     Outcome<QString> rename(qint64 psid, const QString& newName);
 
-    // Deletes a customer that has no sub-customers and no working lines of its own.
+    // Deletes a customer that has no sub-customers and no working lines of its own
+    // (Customers::remove).
     Result remove(qint64 psid);
 
     // Re-parents `psid` under `targetPsid`. Refused onto itself, one of its descendants or a
@@ -76,6 +80,7 @@ public:
     Result move(qint64 psid, qint64 targetPsid);
 
 private:
+    std::optional<QString> searchColumns(const QString& text);
     Database& m_db;
 };
 

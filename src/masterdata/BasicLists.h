@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QMap>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "data/Refusal.h"
 
 namespace dd {
 
@@ -33,7 +37,25 @@ public:
     };
     Snapshot snapshot() const;
 
+    // Editing (the basic-data editor of the system settings). Kinds are listed with `zid` as
+    // `rk` and `资料类别`; entries of one kind with `zlmcid` as `rk` and `名称`, in the order
+    // they were added.
+    QSqlQuery kinds() const;
+    QSqlQuery entries(qint64 zid) const;
+    std::optional<qint64> kindId(const QString& kind) const;
+    // Entry names of a kind in the order they were added (empty when the kind does not exist).
+    QStringList entryNames(const QString& kind) const;
+
+    // A kind the program reads by name (Schema::basicDataKinds) keeps its name: renamed, every
+    // screen that offers its entries would lose them. Other kinds may be renamed.
+    Result renameKind(qint64 zid, const QString& name);
+    // A new entry of the kind; refused when the name is empty or already an entry of the kind.
+    Outcome<qint64> addEntry(qint64 zid, const QString& name);
+    Result renameEntry(qint64 key, const QString& name);
+    void removeEntry(qint64 key);
+
 private:
+    Result checkEntryName(qint64 zid, const QString& name, qint64 exceptKey) const;
     QStringList read(const QString& kind, bool forPickList) const;
     Database& m_db;
 };

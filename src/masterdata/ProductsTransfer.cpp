@@ -5,6 +5,7 @@
 #include "core/Money.h"
 #include "data/Database.h"
 #include "data/SpreadsheetWriter.h"
+#include "masterdata/Customers.h"
 #include "masterdata/Products.h"
 
 namespace dd {
@@ -29,19 +30,6 @@ const ProductColumn kProductColumns[] = {
 
 const char* const kCustomerColumns[] = {"客户编号", "客户名称", "送货地址", "联系人", "联系电话",
                                         "手机",     "传真",     "QQ",       "EMAIL",  "备注"};
-
-QList<QVariantList> rowsOf(QSqlQuery& q) {
-    QList<QVariantList> rows;
-    const int n = q.record().count();
-    while (q.next()) {
-        QVariantList r;
-        r.reserve(n);
-        for (int i = 0; i < n; ++i)
-            r.push_back(q.value(i));
-        rows.push_back(r);
-    }
-    return rows;
-}
 
 }  // namespace
 
@@ -138,18 +126,23 @@ Outcome<int> CustomersTransfer::importFile(const QString& path,
                             {{"kh", name}})
                     .isValid())
                 return false;
-            Products(m_db).fillPinyin({m_db.insert(insert, params, QStringLiteral("spid"))});
+            m_db.exec(insert, params);
             return true;
         },
         progress);
 }
 
-int CustomersTransfer::exportFile(const QString& path) {
+int CustomersTransfer::exportFile(const QString& path, const QString& searchText) {
     const QStringList columns = {"客户编号", "客户名称", "联系人", "联系电话", "手机",
                                  "传真",     "QQ",       "EMAIL",  "送货地址", "备注"};
-    QSqlQuery q = m_db.forwardQuery(
-        QStringLiteral("SELECT %1 FROM cust ORDER BY 客户编号").arg(columns.join(u',')));
-    const QList<QVariantList> rows = rowsOf(q);
+    QSqlQuery q = Customers(m_db).list(searchText);
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList r;
+        for (const QString& c : columns)
+            r.push_back(q.value(c));
+        rows.push_back(r);
+    }
     SpreadsheetWriter::write(path, QString(), columns, rows);
     return static_cast<int>(rows.size());
 }

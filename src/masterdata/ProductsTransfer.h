@@ -39,7 +39,9 @@ public:
     static QString successText() { return QStringLiteral("导入客户操作成功！"); }
 
     Outcome<int> importFile(const QString& path, const SpreadsheetImport::Progress& progress = {});
-    int exportFile(const QString& path);
+    // Writes the customers the customer window lists for `searchText` (all when empty), under
+    // titles the import reads back.
+    int exportFile(const QString& path, const QString& searchText = {});
 
 private:
     Database& m_db;
