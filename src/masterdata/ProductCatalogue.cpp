@@ -23,6 +23,7 @@
 #include "admin/Rights.h"
 #include "cheques/LabelDialog.h"
 #include "data/SpreadsheetReader.h"
+#include "masterdata/PickerDialogs.h"
 #include "masterdata/ProductCatalogueModel.h"
 #include "masterdata/ProductsTransfer.h"
 #include "widgets/DataGrid.h"
@@ -57,6 +58,11 @@ ProductCatalogue::ProductCatalogue(AppContext& ctx, QWidget* parent)
     setWindowTitle(QStringLiteral("产品资料"));
     buildUi();
     resize(1100, 700);
+    // "选择客户&S" / "选择供应商&S" of the price tabs.
+    for (const auto list : {Products::PriceList::Customer, Products::PriceList::Supplier})
+        setPricePicker(list, [this, list](const QString& code) {
+            PickerDialogs::prices(m_ctx, this, list, code, [this] { reloadPrices(); });
+        });
 }
 
 ProductCatalogue::~ProductCatalogue() = default;
