@@ -26,7 +26,11 @@
 #include "masterdata/ProductCatalogue.h"
 #include "widgets/MessageBoxes.h"
 
+#include "desk/CustomerPanel.h"
+#include "desk/DeliveryPickerDialogs.h"
 #include "desk/DeskPage.h"
+#include "masterdata/MasterDataWindows.h"
+#include "masterdata/MasterListWindow.h"
 #include "printing/FormatChooser.h"
 #include "printing/PrintPaths.h"
 
@@ -39,8 +43,30 @@ QString plainCaption(QString caption) {
     return caption.replace(QLatin1Char('\n'), QString());
 }
 
-// A read-only list straight from the database, for a tab whose working page is not part of the
-// program yet.
+// "客户资料": modeless and open once; closing it builds the desk's tree again.
+void openCustomerList(MainWindow& w) {
+    if (auto* open = w.findChild<MasterListWindow*>(QStringLiteral("customerList"))) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    MasterListWindow* window = MasterDataWindows::customers(w.context(), &w);
+    window->setObjectName(QStringLiteral("customerList"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(window, &QDialog::finished, &w, [&w] {
+        if (auto* desk = w.findChild<DeskPage*>()) {
+            desk->customerPanel()->rebuild();
+            desk->customerPanel()->tree()->setFocus();
+        }
+    });
+    window->show();
+}
+
+void openSuppliers(MainWindow& w) {
+    std::unique_ptr<MasterListWindow> window(MasterDataWindows::suppliers(w.context(), &w));
+    window->exec();
+}
+
 }  // namespace
 
 MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
@@ -62,8 +88,8 @@ QList<MainWindow::Launcher> MainWindow::defaultToolbar() {
          [](MainWindow& w) { ProductCatalogue::openMaintenance(w.context(), &w, false); }},
         {QStringLiteral("用户管理&E"), Action::OpenUserManagement,
          [](MainWindow& w) { w.openUserManagement(); }},
-        {QStringLiteral("客户资料&U"), Action::OpenCustomerMaintenance, nullptr},
-        {QStringLiteral("供应商&G"), std::nullopt, nullptr},
+        {QStringLiteral("客户资料&U"), Action::OpenCustomerMaintenance, openCustomerList},
+        {QStringLiteral("供应商&G"), std::nullopt, openSuppliers},
         {QStringLiteral("系统设置&S"), Action::OpenSystemSettings, nullptr},
         {QStringLiteral("界面设置&C"), Action::OpenInterfaceSettings, nullptr},
         {QStringLiteral("报表设置&P"), std::nullopt,
@@ -174,6 +200,7 @@ QWidget* MainWindow::buildDeliveryPage() {
     desk->setNoteNumberEditable(m_state.noteNumberEditable);
     if (!m_state.nextDeliveryNumber.isEmpty()) desk->setNoteNumber(m_state.nextDeliveryNumber);
     desk->setCustomerCardVisible(m_state.showCustomerCard);
+    DeliveryPickerDialogs::connectTo(m_ctx, desk);
     connect(desk, &DeskPage::helpRequested, this, &MainWindow::showHelpMenu);
     connect(desk, &DeskPage::exitRequested, this, &QWidget::close);
     return desk;
