@@ -210,9 +210,12 @@ Outcome<NoteEditor::Copy> NoteEditor::copy(const QString& source, const QString&
     const bool handTyped = numbers.handTyped();
 
     Transaction tx(m_db);
-    // The counter row's lock queues this copy with notes being issued elsewhere.
+    // The counter row's lock queues this copy with notes being issued elsewhere. The source
+    // note's row is locked as deleting it locks it: a deletion waits for the copy, or the copy for
+    // the deletion and then finds no note, so a copy never takes a header without its lines.
     numbers.lockCounter();
-    if (!NoteStore(m_db).exists(source)) return Refusal::warning(NoteStore::missingText(source));
+    if (!NoteStore(m_db).lockStatus(source))
+        return Refusal::warning(NoteStore::missingText(source));
 
     // The number the next issued note would get, or the number typed on the desk.
     const auto confirmed = numbers.confirm(handTyped ? typedNumber : QString());

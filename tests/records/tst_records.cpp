@@ -1,6 +1,7 @@
 // Record search, status workflow, batch processing, modifying and copying notes.
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <QtTest>
 
 #include "TempDatabase.h"
@@ -49,6 +50,7 @@ private slots:
 
     void copyOfAPaidNote();
     void copyUnderATypedNumberThatExistsIsRefused();
+    void copyRacingDeleteNeverCopiesHalf();
     void deletingALineKeepsTheTotalUntilSave();
     void lineRule_data();
     void lineRule();
@@ -492,6 +494,46 @@ void TestRecords::copyUnderATypedNumberThatExistsIsRefused() {
     QVERIFY(c.ok());
     QCOMPARE(c->number, QStringLiteral("A-3"));
     QVERIFY(c->nextNumber.isEmpty());
+}
+
+// Another workstation deletes the note while it is being copied, between the copy's header and
+// its lines: the deletion waits for the copy, which keeps every line.
+void TestRecords::copyRacingDeleteNeverCopiesHalf() {
+    addNote("2026120001", "甲公司", "未打印", QDate(2026, 12, 10), 30);
+    addLine("2026120001", "A", "a", "1", 1, 10, {}, 10);
+    addLine("2026120001", "B", "b", "1", 1, 20, {}, 20);
+    NumberGenerator(db(), m_clock).generateDelivery();
+    const QString url = m_t->url();
+    QString deleteError;
+    std::unique_ptr<QThread> deletion;
+    db().setFaultHook([&](const QString& p) {
+        if (p != QLatin1String("copy:after-header") || deletion) return;
+        deletion.reset(QThread::create([&] {
+            try {
+                auto other = Database::open(url);
+                const Result r = StatusWorkflow(*other, kAdmin, m_clock)
+                                     .deleteNote(QStringLiteral("2026120001"));
+                if (!r.ok()) deleteError = r.refusal().message;
+            } catch (const DbError& e) {
+                deleteError = e.message();
+            }
+        }));
+        deletion->start();
+        // Time enough for a deletion that does not wait to finish.
+        deletion->wait(2000);
+    });
+    const auto c = NoteEditor(db(), kAdmin, m_clock).copy(QStringLiteral("2026120001"));
+    db().setFaultHook({});
+    QVERIFY(deletion);
+    QVERIFY(deletion->wait(60000));
+    QVERIFY2(deleteError.isEmpty(), qPrintable(deleteError));
+    QVERIFY(c.ok());
+    QCOMPARE(NoteStore(db()).lines(c->number).size(), 2);
+    QVERIFY(!NoteStore(db()).exists(QStringLiteral("2026120001")));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM shd WHERE NOT EXISTS (SELECT 1 FROM "
+                                        "shdsp WHERE shdsp.送货单号 = shd.送货单号)"))
+                 .toInt(),
+             0);
 }
 
 void TestRecords::deletingALineKeepsTheTotalUntilSave() {
