@@ -287,7 +287,10 @@ std::vector<Table> tables() {
                   {"单位名称", T},
                   {"纳税人识别号", T},
                   {"地址电话", T},
-                  {"开户行及帐号", T}}});
+                  {"开户行及帐号", T},
+                  // Sane bounds of typed quantities and prices (empty: the program's defaults).
+                  {"数量上限", NUM},
+                  {"单价上限", NUM}}});
 
     std::vector<Column> setlm;
     for (const char* c : kLabelColumns) {
@@ -607,6 +610,18 @@ void upgradeVersion3(Database& db) {
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS gys_code ON gys (编号)"));
 }
 
+// Version 4: the firm's sane bounds of typed quantities and prices in the settings row, and the
+// general delivery note in the registry (the firm's default format stays as it was).
+void upgradeVersion4(Database& db) {
+    const bool pg = db.isPostgres();
+    for (const char* column : {"数量上限", "单价上限"}) {
+        if (Schema::hasColumn(db, QStringLiteral("销货单位"), QString::fromUtf8(column))) continue;
+        db.exec(QStringLiteral("ALTER TABLE 销货单位 ADD COLUMN %1 %2")
+                    .arg(QString::fromUtf8(column), sqlType(Column{column, NUM}, pg)));
+    }
+    BuiltinTemplates::addFormat(db, BuiltinTemplates::defaultFormatName());
+}
+
 struct UpgradeStep {
     int version;
     void (*run)(Database&);
@@ -615,6 +630,7 @@ struct UpgradeStep {
 const UpgradeStep kUpgrades[] = {
     {2, upgradeVersion2},
     {3, upgradeVersion3},
+    {4, upgradeVersion4},
 };
 
 }  // namespace

@@ -11,7 +11,7 @@ class Database;
 // older versions. Table and column names are the business's own (Chinese), unquoted everywhere.
 class Schema {
 public:
-    static constexpr int kCurrentVersion = 3;
+    static constexpr int kCurrentVersion = 4;
 
     // Creates the schema on an empty database (when `create` is true) or upgrades an older one.
     // Throws DbError when the database is empty and `create` is false, or when it was written by a

@@ -109,7 +109,8 @@ void NoteBinding::bindTemplateDriven(report::Report& report, const QString& form
     const bool hidePrices = pricesHidden(options);
     const auto hidePriceObjects = [&] {
         if (!hidePrices) return;
-        for (const char* name : {"Memo22", "Memo23", "Memo29", "dxje"})
+        // byxj: the page's own sum, printed instead of Memo29 on the pages before the last.
+        for (const char* name : {"Memo22", "Memo23", "Memo29", "byxj", "dxje"})
             report.setVisible(QString::fromLatin1(name), false);
     };
     hidePriceObjects();

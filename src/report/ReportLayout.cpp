@@ -70,9 +70,16 @@ public:
         endPage();
 
         const QString count = QString::number(m_doc.pages.size());
-        for (PreparedPage& page : m_doc.pages)
+        for (size_t i = 0; i < m_doc.pages.size(); ++i) {
+            PreparedPage& page = m_doc.pages[i];
+            const bool last = i + 1 == m_doc.pages.size();
+            std::erase_if(page.items, [last](const PreparedItem& item) {
+                return (item.pages == PageFilter::Last && !last) ||
+                       (item.pages == PageFilter::NotLast && last);
+            });
             for (PreparedItem& item : page.items)
                 if (item.text.contains(kPagesMark)) item.text.replace(kPagesMark, count);
+        }
         return std::move(m_doc);
     }
 

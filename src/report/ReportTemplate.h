@@ -12,6 +12,9 @@ namespace dd::report {
 enum class BandKind { ReportTitle, PageHeader, Master, DataFooter, PageFooter, ReportSummary };
 enum class ObjectKind { Text, Picture, Barcode, Line, Rect };
 enum class BarcodeType { Auto, Code128, Ean13, Qr };
+// Which pages an object prints on: every page, only the last, or every page but the last (a
+// note's total and its capitals on the last page, the page's own sum before it).
+enum class PageFilter { All, Last, NotLast };
 
 // Frame sides of an object, combined as flags.
 enum FrameSide {
@@ -50,6 +53,7 @@ struct ReportObject {
     QString format;         // display format of expression values ("%2.2n", "%2.2m", "yyyy-MM-dd")
     bool stretch = false;   // grows with its text in a stretching band
     bool running = false;  // in a page footer, SUM runs over every page so far instead of this page
+    PageFilter pages = PageFilter::All;
     QImage picture;
     bool keepAspect = true;
     int rotation = 0;  // text turned by 90, 180 or 270 degrees (forms fed sideways)

@@ -191,6 +191,15 @@ private:
         o.format = attr(QStringLiteral("format"));
         o.stretch = flag(QStringLiteral("stretch"), false);
         o.running = flag(QStringLiteral("running"), false);
+        const QString pages = attr(QStringLiteral("pages")).toLower();
+        if (pages.isEmpty() || pages == QLatin1String("all"))
+            o.pages = PageFilter::All;
+        else if (pages == QLatin1String("last"))
+            o.pages = PageFilter::Last;
+        else if (pages == QLatin1String("not-last"))
+            o.pages = PageFilter::NotLast;
+        else
+            fail(QStringLiteral("pages 只能是 all、last 或 not-last，不能是 \"%1\"").arg(pages));
         o.keepAspect = flag(QStringLiteral("keep-aspect"), true);
         o.cellWidth = number(QStringLiteral("cell-width"), 0);
         if (o.cellWidth < 0) fail(QStringLiteral("cell-width 不能为负"));
@@ -398,6 +407,8 @@ QByteArray TemplateXml::write(const ReportTemplate& t) {
             if (!o.format.isEmpty()) a("format", o.format);
             b("stretch", o.stretch, false);
             b("running", o.running, false);
+            if (o.pages == PageFilter::Last) a("pages", QStringLiteral("last"));
+            if (o.pages == PageFilter::NotLast) a("pages", QStringLiteral("not-last"));
             if (o.rotation != 0) a("rotation", QString::number(o.rotation));
             if (o.cellWidth > 0) a("cell-width", num(o.cellWidth));
             if (o.kind == ObjectKind::Picture) b("keep-aspect", o.keepAspect, true);

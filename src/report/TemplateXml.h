@@ -19,7 +19,7 @@ namespace dd::report {
 //       <text name x y w h font size bold italic underline align="left|center|right"
 //             valign="top|middle|bottom" wrap frame="all|none|left top right bottom" frame-width
 //             padding color background visible printable format stretch running rotation
-//             cell-width>
+//             cell-width pages="all|last|not-last">
 //         客户：[xhbdbst."客户名称"]</text>
 //       <picture name x y w h keep-aspect>base64 PNG</picture>
 //       <barcode name x y w h type="auto|code128|ean13|qr" show-text>[sdbst."条码"]</barcode>

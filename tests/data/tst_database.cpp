@@ -7,6 +7,7 @@
 
 #include "TempDatabase.h"
 #include "data/Schema.h"
+#include "data/Settings.h"
 
 using namespace dd;
 using dd::test::TempDatabase;
@@ -51,6 +52,38 @@ private Q_SLOTS:
             db.insert(QStringLiteral("INSERT INTO zllb (资料类别) VALUES ('新类别')"), {},
                       QStringLiteral("zid"));
         QCOMPARE(zid, 15);
+    }
+
+    // A database of the first version: the entry limits and the general delivery note arrive, the
+    // firm's default format stays.
+    void olderDatabaseIsUpgraded() {
+        TempDatabase t;
+        t->exec(QStringLiteral("ALTER TABLE 销货单位 DROP COLUMN 数量上限"));
+        t->exec(QStringLiteral("ALTER TABLE 销货单位 DROP COLUMN 单价上限"));
+        t->exec(QStringLiteral("DELETE FROM bbmc WHERE 报表名称 = '通用送货单'"));
+        t->exec(QStringLiteral("UPDATE 销货单位 SET 默认格式 = '标准送货单'"));
+        t->exec(QStringLiteral("UPDATE dd_schema SET version = 1"));
+        t.reopen();
+        QCOMPARE(Schema::version(t.db()), Schema::kCurrentVersion);
+        QCOMPARE(
+            t->scalar(QStringLiteral("SELECT COUNT(*) FROM bbmc WHERE 报表名称 = '通用送货单'"))
+                .toInt(),
+            1);
+        Settings settings(t.db());
+        QCOMPARE(settings.text(QStringLiteral("默认格式")), QStringLiteral("标准送货单"));
+        QCOMPARE(settings.quantityLimit(), Settings::kDefaultQuantityLimit);
+        QCOMPARE(settings.priceLimit(), Settings::kDefaultPriceLimit);
+        settings.set(QStringLiteral("数量上限"), 5000);
+        settings.set(QStringLiteral("单价上限"), 0);
+        QCOMPARE(settings.quantityLimit(), 5000.0);
+        QCOMPARE(settings.priceLimit(), Settings::kDefaultPriceLimit);
+        // Opening it again changes nothing more.
+        t.reopen();
+        QCOMPARE(
+            t->scalar(QStringLiteral("SELECT COUNT(*) FROM bbmc WHERE 报表名称 = '通用送货单'"))
+                .toInt(),
+            1);
+        QCOMPARE(Settings(t.db()).quantityLimit(), 5000.0);
     }
 
     void reopeningKeepsTheDatabase() {

@@ -126,7 +126,7 @@ void TestPrintUi::previewPrintStoresAfterTheChooser() {
     QString printedNumber;
     m_page->printPaths().setChooserRunner([&](FormatChooser& chooser) {
         // The default format is in the name box; nothing is stored while the chooser is open.
-        QCOMPARE(chooser.nameText(), QStringLiteral("标准送货单"));
+        QCOMPARE(chooser.nameText(), QStringLiteral("通用送货单"));
         QCOMPARE(m_t->db().scalar("SELECT COUNT(*) FROM shd").toInt(), 0);
         chooser.setPreviewHandler([&](const report::Report& r) {
             ++previews;

@@ -309,8 +309,10 @@ private Q_SLOTS:
         QVERIFY(r.renderToPdf(pdf));
         const QStringList pages = pdfPages(pdf);
         QCOMPARE(pages.size(), 4);
-        const QStringList running = {QStringLiteral("￥550.00"), QStringLiteral("￥2,100.00"),
-                                     QStringLiteral("￥4,650.00"), QStringLiteral("￥8,200.00")};
+        // Each page before the last shows its own sum as such, the last page the note's total
+        // (with its capitals, once).
+        const QStringList running = {QStringLiteral("￥550.00"), QStringLiteral("￥1,550.00"),
+                                     QStringLiteral("￥2,550.00"), QStringLiteral("￥8,200.00")};
         int line = 1;
         for (int p = 0; p < 4; ++p) {
             const QString text = squeeze(pages[p]);
@@ -319,6 +321,8 @@ private Q_SLOTS:
             QVERIFY(text.contains(QStringLiteral("接口方式")));
             QVERIFY2(text.contains(running[p]),
                      qPrintable(running[p] + QStringLiteral(" in\n") + text));
+            QCOMPARE(text.contains(QStringLiteral("本页小计：")), p < 3);
+            QCOMPARE(text.contains(QStringLiteral("人民币")), p == 3);
             // The lines follow each other over the pages, each once.
             for (int i = 0; i < 10; ++i, ++line) {
                 const QString name =
