@@ -674,6 +674,8 @@ QModelIndex DataGrid::viewIndex(int row, const QString& field) const {
 }
 
 void DataGrid::applyColumns() {
+    // Showing a hidden column resizes its section: the program's doing, nothing to remember.
+    const bool applying = std::exchange(m_applyingWidths, true);
     QHeaderView* header = m_view->horizontalHeader();
     for (int c = 0; c < m_fields.size(); ++c) {
         const QString& f = m_fields[c];
@@ -692,11 +694,12 @@ void DataGrid::applyColumns() {
     if (!m_fields.isEmpty() && m_proxy->columnCount() == m_fields.size())
         emit m_proxy->headerDataChanged(Qt::Horizontal, 0, int(m_fields.size()) - 1);
     applyWidths();
+    m_applyingWidths = applying;
     m_footer->update();
 }
 
 void DataGrid::applyWidths() {
-    m_applyingWidths = true;
+    const bool applying = std::exchange(m_applyingWidths, true);
     const QFontMetrics header(m_view->horizontalHeader()->font());
     for (int c = 0; c < m_fields.size(); ++c) {
         if (m_view->isColumnHidden(c)) continue;
@@ -710,7 +713,7 @@ void DataGrid::applyWidths() {
         }
         if (m_view->columnWidth(c) != w) m_view->setColumnWidth(c, w);
     }
-    m_applyingWidths = false;
+    m_applyingWidths = applying;
 }
 
 void DataGrid::setColumns(const QStringList& fields) {

@@ -260,6 +260,20 @@ void TestDataGrid::widthsAreRememberedPerUser() {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
     ScreenMemory::setUser("小王");
     {
+        // Widths the program sets, and reloads of the list, are nothing to remember.
+        test::TempDatabase t;
+        QSqlQueryModel model;
+        DataGrid grid;
+        grid.setModel(&model);
+        grid.setMemoryKey("test/query");
+        grid.show();
+        for (int i = 0; i < 3; ++i)
+            model.setQuery(t->query("SELECT 商品编号, 名称, 售价 FROM sp"));
+        grid.setColumns({"名称", "售价"});
+        grid.setColumnWidth("名称", 90);
+        QVERIFY(ScreenMemory::columnWidths("test/query").isEmpty());
+    }
+    {
         DataGrid grid;
         grid.setModel(lines(&grid));
         grid.setSampleWidth("名称", "6901234567890");
