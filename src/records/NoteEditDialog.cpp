@@ -23,8 +23,10 @@
 #include "core/Money.h"
 #include "core/NoteStore.h"
 #include "core/NumberGenerator.h"
+#include "data/Settings.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/ScreenMemory.h"
 
 namespace dd {
 
@@ -76,6 +78,7 @@ NoteEditDialog::NoteEditDialog(AppContext& ctx, const QString& number,
     : QDialog(parent), m_ctx(ctx), m_number(number), m_lists(lists) {
     setWindowTitle(QStringLiteral("送货单记录修改"));
     resize(1000, 680);
+    ScreenMemory::track(this, QStringLiteral("note-edit"));
     auto* layout = new QVBoxLayout(this);
 
     auto* bar = new QHBoxLayout;
@@ -147,6 +150,13 @@ NoteEditDialog::NoteEditDialog(AppContext& ctx, const QString& number,
     m_lines->setFooterText(QStringLiteral("规格型号"), QStringLiteral("合计："));
     m_lines->setFooterSum(QStringLiteral("数量"));
     m_lines->setFooterSum(QStringLiteral("金额"));
+    m_lines->setSampleWidth(QStringLiteral("商品编号"), QStringLiteral("6901234567890"));
+    m_lines->setMemoryKey(QStringLiteral("note-edit/lines"));
+    const Settings settings(ctx.db);
+    m_lines->setUpperBound(QStringLiteral("数量"), settings.quantityLimit());
+    m_lines->setUpperBound(QStringLiteral("散数"), settings.quantityLimit());
+    for (const char* column : {"售价", "含税单价", "散数单价"})
+        m_lines->setUpperBound(QString::fromUtf8(column), settings.priceLimit());
     m_lines->setPickList(QStringLiteral("产地"), lists.pick(QStringLiteral("规格")));
     m_lines->setPickList(QStringLiteral("类别"), lists.pick(QStringLiteral("型号")));
     m_lines->setPickList(QStringLiteral("其它1"), lists.pick(QStringLiteral("连接方式")));

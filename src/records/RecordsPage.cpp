@@ -104,6 +104,10 @@ RecordsPage::RecordsPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     m_records->setObjectName(QStringLiteral("shdgrid"));
     m_records->setModel(m_model);
     m_records->setColumns(RecordSearch::listColumns());
+    m_records->setSampleWidth(QStringLiteral("送货单号"), QStringLiteral("20261210000"));
+    m_records->setSampleWidth(QStringLiteral("日期"), QStringLiteral("2026年12月12日"));
+    m_records->setSampleWidth(QStringLiteral("客户名称"), QStringLiteral("杭州恒通管业有限公司"));
+    m_records->setMemoryKey(QStringLiteral("records/notes"));
     m_records->setColumnVisible(QStringLiteral("选择"), false);
     m_records->setFooterText(QStringLiteral("状态"), QStringLiteral("合计："));
     m_records->setRowColour([this](int row) {
@@ -172,6 +176,8 @@ RecordsPage::RecordsPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     m_lines->setObjectName(QStringLiteral("cpgrid"));
     m_lines->setModel(&m_lineModel);
     m_lines->setColumns(NoteEditor::lineFields());
+    m_lines->setSampleWidth(QStringLiteral("商品编号"), QStringLiteral("6901234567890"));
+    m_lines->setMemoryKey(QStringLiteral("records/lines"));
     m_lines->setFooterText(QStringLiteral("单位"), QStringLiteral("合计："));
     m_lines->setFooterSum(QStringLiteral("数量"));
     m_lines->setFooterSum(QStringLiteral("金额"));
