@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -22,11 +21,14 @@
 
 #include "admin/Rights.h"
 #include "cheques/LabelDialog.h"
+#include "data/Settings.h"
 #include "data/SpreadsheetReader.h"
 #include "masterdata/ProductCatalogueModel.h"
 #include "masterdata/ProductsTransfer.h"
 #include "widgets/DataGrid.h"
+#include "widgets/DesktopOpen.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/ScreenMemory.h"
 
 namespace dd {
 
@@ -39,24 +41,14 @@ QVariant noPicture() {
     return QVariant(QMetaType(QMetaType::QByteArray));
 }
 
-// Hands the text of a cell still being typed in to the model: "&S保存" pressed with its
-// accelerator leaves the focus (and so the editor) where it was.
-void commitOpenEditor(DataGrid* grid) {
-    QTableView* view = grid->view();
-    const QModelIndex index = view->currentIndex();
-    QWidget* editor = index.isValid() ? view->indexWidget(index) : nullptr;
-    if (!editor) return;
-    if (QAbstractItemDelegate* delegate = view->itemDelegateForIndex(index))
-        emit delegate->commitData(editor);
-}
-
 }  // namespace
 
 ProductCatalogue::ProductCatalogue(AppContext& ctx, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_products(ctx.db), m_openFile(&QDesktopServices::openUrl) {
+    : QDialog(parent), m_ctx(ctx), m_products(ctx.db), m_openFile(&DesktopOpen::open) {
     setWindowTitle(QStringLiteral("产品资料"));
     buildUi();
-    resize(1100, 700);
+    resize(1100, 680);
+    ScreenMemory::track(this, QStringLiteral("catalogue"));
 }
 
 ProductCatalogue::~ProductCatalogue() = default;
@@ -135,7 +127,10 @@ void ProductCatalogue::buildUi() {
         if (!file.isEmpty()) importFrom(file);
     });
     button(QStringLiteral("&O导出Excel"), [this] {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString folder =
+            m_exportFolder.isEmpty()
+                ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                : m_exportFolder;
         QDir().mkpath(folder);
         exportTo(QDir(folder).filePath(
             QStringLiteral("产品资料-%1.xlsx")
@@ -152,12 +147,23 @@ void ProductCatalogue::buildUi() {
     m_grid->setCaption(QStringLiteral("类别"), QStringLiteral("高度"));
     m_grid->setCaption(QStringLiteral("规格型号"), QStringLiteral("柱数"));
     m_grid->setCaption(QStringLiteral("折扣"), QStringLiteral("折扣(%)"));
+    m_grid->setMemoryKey(QStringLiteral("catalogue/products"));
+    m_grid->setSampleWidth(QStringLiteral("商品编号"), QStringLiteral("6901234567890"));
+    m_grid->setSampleWidth(QStringLiteral("名称"), QStringLiteral("不锈钢内六角螺栓组合"));
+    // Enter goes along the row and from its last column back to its first.
+    m_grid->setWrapInRow(true);
     m_grid->setCellWriter([this](int row, const QString& field, const QVariant& value) {
         if (!m_editing) return false;
         m_model->setPending(row, field, value);
         return true;
     });
     connect(m_grid, &DataGrid::rowDoubleClicked, this, [this](int row) { pickRow(row); });
+    connect(m_grid, &DataGrid::rowActivated, this, [this](int row) { pickRow(row); });
+    // A scan finds its product: the code goes to the search box, never into a cell.
+    connect(m_grid, &DataGrid::scanned, this, [this](const QString& code) {
+        m_search->setText(code);
+        m_search->selectAll();
+    });
     connect(m_grid, &DataGrid::currentRowChanged, this, [this] { showCurrent(); });
     splitter->addWidget(m_grid);
 
@@ -182,6 +188,7 @@ void ProductCatalogue::buildUi() {
     splitter->addWidget(m_tabs);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
+    ScreenMemory::track(splitter, QStringLiteral("catalogue/split"));
     layout->addWidget(splitter, 1);
 
     // Search on every change of the box.
@@ -273,6 +280,14 @@ void ProductCatalogue::applyModeColumns() {
     m_grid->setColumns(columns);
     m_grid->setColumnVisible(QStringLiteral("单位数量"), m_mode != Mode::DeliveryPick);
     m_grid->setColumnVisible(QStringLiteral("进价"), m_products.showsCostPrice(m_ctx.session));
+    // A picker takes its product with Enter; the catalogue itself moves along the row.
+    m_grid->setEnterAction(m_mode == Mode::Maintenance ? DataGrid::EnterAction::NextCell
+                                                       : DataGrid::EnterAction::Activate);
+    const Settings settings(m_ctx.db);
+    for (const char* column : {"售价", "进价", "含税单价"})
+        m_grid->setUpperBound(QString::fromUtf8(column), settings.priceLimit());
+    for (const char* column : {"库存", "库存下限", "库存上限"})
+        m_grid->setUpperBound(QString::fromUtf8(column), settings.quantityLimit());
     m_grid->view()->setToolTip(
         m_mode == Mode::Maintenance
             ? QStringLiteral("从送货清单表格打开，才可以用鼠标双击选择商品！")
@@ -297,7 +312,7 @@ void ProductCatalogue::search(const QString& text) {
 }
 
 bool ProductCatalogue::savePendingFirst() {
-    commitOpenEditor(m_grid);
+    m_grid->commitEditor();
     if (!m_model->hasChanges()) return true;
     const Result r = m_products.save(m_model->changes());
     if (!r) {
@@ -364,7 +379,7 @@ void ProductCatalogue::editProduct() {
 }
 
 bool ProductCatalogue::saveProducts() {
-    commitOpenEditor(m_grid);
+    m_grid->commitEditor();
     const Result r = m_products.save(m_model->changes());
     if (!r) {
         MessageBoxes::show(this, r.refusal());
@@ -451,7 +466,7 @@ void ProductCatalogue::exportTo(const QString& file) {
     }
     if (!m_openFile(QUrl::fromLocalFile(file)))
         MessageBoxes::info(
-            this, QStringLiteral("没有找到可以打开电子表格的程序。\r产品资料已导出到：\r%1")
+            this, QStringLiteral("没有找到可以打开电子表格的程序。\n产品资料已导出到：\n%1")
                       .arg(QDir::toNativeSeparators(file)));
 }
 
