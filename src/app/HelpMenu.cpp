@@ -1,7 +1,6 @@
 #include "HelpMenu.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -10,6 +9,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "widgets/DesktopOpen.h"
 #include "widgets/MessageBoxes.h"
 
 namespace dd {
@@ -49,9 +49,10 @@ bool HelpMenu::openGuide(QWidget* parent, const QString& section) {
     }
     QUrl url = QUrl::fromLocalFile(file);
     if (!section.isEmpty()) url.setFragment(section);
-    if (!QDesktopServices::openUrl(url)) {
-        MessageBoxes::warning(
-            parent, QStringLiteral("无法打开帮助文档：%1").arg(QDir::toNativeSeparators(file)));
+    if (!DesktopOpen::open(url)) {
+        MessageBoxes::info(parent,
+                           QStringLiteral("没有找到可以打开帮助文档的浏览器。\n帮助文档在：\n%1")
+                               .arg(QDir::toNativeSeparators(file)));
         return false;
     }
     return true;

@@ -8,8 +8,10 @@
 #include <QCursor>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+#include <QSet>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -25,7 +27,9 @@
 #include "data/Settings.h"
 #include "masterdata/ProductCatalogue.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/ScreenMemory.h"
 
+#include "desk/CustomerPanel.h"
 #include "desk/DeskPage.h"
 #include "printing/FormatChooser.h"
 #include "printing/PrintPaths.h"
@@ -108,6 +112,7 @@ void MainWindow::setLaunchers(QList<Launcher> toolbar, QList<Launcher> reportLin
 void MainWindow::start() {
     m_state = ShellState::load(m_ctx);
     AppStyle::apply(m_state.standardTheme);
+    ScreenMemory::setUser(m_ctx.session.user);
 
     const QString company = Settings(m_ctx.db).text(QStringLiteral("中文简称"));
     setWindowTitle(company.isEmpty() ? QStringLiteral("送货单管理 标准版")
@@ -121,6 +126,8 @@ void MainWindow::start() {
     m_tabs->addTab(buildReportsPage(), QStringLiteral("统计报表"));
     m_tabs->setCurrentIndex(0);
     setCentralWidget(m_tabs);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &MainWindow::updateToolbarShortcuts);
+    updateToolbarShortcuts();
 
     QStatusBar* bar = statusBar();
     bar->addWidget(new QLabel(QStringLiteral("实用、快捷、专业--深受用户好评的送货单打印软件！")),
@@ -132,7 +139,31 @@ void MainWindow::start() {
     bar->addPermanentWidget(new QLabel(m_state.noteDateText));
 
     resize(1200, 760);
+    m_geometryRemembered = ScreenMemory::track(this, QStringLiteral("main"));
+    // The clerk starts by picking a customer: the tree has the keyboard.
+    if (m_desk) m_desk->customerPanel()->tree()->setFocus(Qt::OtherFocusReason);
     Q_EMIT started(m_state);
+}
+
+void MainWindow::showRemembered() {
+    if (m_geometryRemembered)
+        show();
+    else
+        showMaximized();
+}
+
+void MainWindow::updateToolbarShortcuts() {
+    // Every accelerator shown works. Where the page in front has a button with the same one
+    // ("修改送货单&E" on the record tab, "&H 帮助" on the desk), the page's button answers it.
+    QSet<QKeySequence> pageKeys;
+    if (QWidget* page = m_tabs ? m_tabs->currentWidget() : nullptr)
+        for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
+            if (b->isVisibleTo(page) && b->isEnabled() && b->text().contains(QLatin1Char('&')))
+                pageKeys.insert(QKeySequence::mnemonic(b->text()));
+    for (QAction* a : m_toolBar->actions()) {
+        const QKeySequence key = QKeySequence::mnemonic(a->text());
+        a->setShortcut(pageKeys.contains(key) ? QKeySequence() : key);
+    }
 }
 
 void MainWindow::buildToolBar() {
@@ -289,7 +320,17 @@ void MainWindow::openFormatMaintenance() {
 void MainWindow::showHelpMenu() {
     QMenu* menu = HelpMenu::create(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(QCursor::pos());
+    // At the mouse when a help button was clicked; under the toolbar's button when Alt+H opened it.
+    QPoint at = QCursor::pos();
+    bool byMouse = false;
+    for (QAbstractButton* b : findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->text().remove(QLatin1Char('&')).contains(QStringLiteral("帮助")) &&
+            b->rect().contains(b->mapFromGlobal(at)))
+            byMouse = true;
+    if (QAbstractButton* button = toolbarButton(QStringLiteral("帮助&H"));
+        !byMouse && button && button->isVisible())
+        at = button->mapToGlobal(button->rect().bottomLeft());
+    menu->popup(at);
 }
 
 void MainWindow::changeEvent(QEvent* event) {

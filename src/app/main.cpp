@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "MainWindow.h"
+#include "QtTranslations.h"
 #include "admin/LoginDialog.h"
 #include "data/BuiltinTemplates.h"
 #include "data/DataFolder.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("DeliveryDesk"));
     QApplication::setApplicationDisplayName(QStringLiteral("送货单管理"));
     QApplication::setApplicationVersion(QStringLiteral(DD_VERSION));
+    if (!dd::loadQtTranslations(app)) qWarning("Qt's Chinese translation (qtbase_zh_CN) not found");
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("送货单管理"));
@@ -58,6 +60,6 @@ int main(int argc, char** argv) {
         QMessageBox::critical(nullptr, QStringLiteral("信息"), e.message());
         return 1;
     }
-    window.showMaximized();
+    window.showRemembered();
     return app.exec();
 }

@@ -1,17 +1,26 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QtTest>
 
+#include "ScreenFixture.h"
 #include "TempDatabase.h"
 #include "admin/Users.h"
 #include "app/HelpMenu.h"
 #include "app/MainWindow.h"
+#include "app/QtTranslations.h"
 #include "data/Clock.h"
 #include "data/DemoData.h"
 #include "data/Settings.h"
+#include "desk/CustomerPanel.h"
+#include "desk/DeskPage.h"
+#include "records/RecordListModel.h"
+#include "records/RecordsPage.h"
 #include "widgets/MessageBoxes.h"
 
 using namespace dd;
@@ -232,6 +241,102 @@ private Q_SLOTS:
         auto db = Database::open(QStringLiteral("sqlite:") + copy, Database::OpenMode::MustExist);
         QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM usertable")).toInt(), 1);
         QVERIFY(!t->scalar(QStringLiteral("SELECT bk_time FROM bktime")).toString().isEmpty());
+    }
+
+    // The keyboard from the start: the customer tree has it, and every toolbar accelerator shown
+    // opens its screen (the page's own button wins where both carry the letter).
+    void keyboardFromTheStart_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("opens");
+        QTest::newRow("Alt+Z catalogue") << 0 << int(Qt::Key_Z) << "dd::ProductCatalogue";
+        QTest::newRow("Alt+E users") << 0 << int(Qt::Key_E) << "dd::UserManagement";
+        QTest::newRow("Alt+P formats") << 0 << int(Qt::Key_P) << "dd::FormatChooser";
+        QTest::newRow("Alt+H help") << 0 << int(Qt::Key_H) << "QMenu";
+        QTest::newRow("Alt+H help, records") << 1 << int(Qt::Key_H) << "QMenu";
+        QTest::newRow("Alt+E on the records: 修改送货单")
+            << 1 << int(Qt::Key_E) << "dd::NoteEditDialog";
+    }
+    void keyboardFromTheStart() {
+        QFETCH(int, tab);
+        QFETCH(int, key);
+        QFETCH(QString, opens);
+        MessageBoxes::stopRecording();
+        test::ScreenFixture f;
+        test::addNote(f.db(), "2026120001", "甲公司", "未打印", {{"A", "螺丝", 1, 8}},
+                      QDate(2026, 12, 12));
+        test::addCustomer(f.db(), "甲公司");
+        QTemporaryDir data;
+        f.ctx().dataFolder = data.path();
+        MainWindow w(f.ctx());
+        w.setExitBackupEnabled(false);
+        w.start();
+        QVERIFY(test::ScreenFixture::show(&w));
+        auto* desk = qobject_cast<DeskPage*>(w.tabs()->widget(0));
+        QVERIFY(desk);
+        QTRY_COMPARE(QApplication::focusWidget(), desk->customerPanel()->tree());
+        if (tab == 1) {
+            w.tabs()->setCurrentIndex(1);
+            QVERIFY(w.recordsPage()->listModel()->waitUntilLoaded(30000, true));
+        }
+        QStringList opened;
+        test::BoxAnswerer answer;
+        answer.setOtherDialog([&](QWidget* dialog) {
+            opened << QString::fromLatin1(dialog->metaObject()->className());
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        test::press(key, Qt::AltModifier);
+        if (opens == QLatin1String("QMenu")) {
+            QMenu* menu = nullptr;
+            QTRY_VERIFY((menu = w.findChild<QMenu*>(QStringLiteral("helpMenu"))) &&
+                        menu->isVisible());
+            menu->close();
+        } else if (opens == QLatin1String("dd::UserManagement")) {
+            QTRY_VERIFY(w.findChild<QWidget*>(QStringLiteral("UserManagement")) &&
+                        w.findChild<QWidget*>(QStringLiteral("UserManagement"))->isVisible());
+        } else {
+            QTRY_COMPARE(opened, QStringList(opens));
+        }
+        QVERIFY(answer.seen().isEmpty());
+    }
+
+    void windowIsRememberedPerUser() {
+        test::ScreenFixture f;
+        QTemporaryDir data;
+        f.ctx().dataFolder = data.path();
+        {
+            MainWindow w(f.ctx());
+            w.setExitBackupEnabled(false);
+            w.start();
+            w.showRemembered();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.showNormal();
+            w.setGeometry(40, 50, 1100, 700);
+            QTest::qWait(50);
+            w.close();
+        }
+        MainWindow again(f.ctx());
+        again.setExitBackupEnabled(false);
+        again.start();
+        again.showRemembered();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QCOMPARE(again.size(), QSize(1100, 700));
+    }
+
+    void helpSaysWhereTheGuideIs() {
+        test::ScreenFixture f;  // no browser opens anything here
+        MessageBoxes::clearRecorded();
+        QVERIFY(!HelpMenu::openGuide(nullptr));
+        QVERIFY2(
+            MessageBoxes::last().text.contains(QDir::toNativeSeparators(HelpMenu::guideFile())),
+            qPrintable(MessageBoxes::last().text));
+    }
+
+    void qtDialogsSpeakChinese() {
+        QVERIFY(loadQtTranslations(*qApp));
+        QMessageBox box(QMessageBox::Question, QStringLiteral("信息"), QStringLiteral("?"),
+                        QMessageBox::Ok | QMessageBox::Cancel);
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
     }
 };
 
