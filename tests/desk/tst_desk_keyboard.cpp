@@ -8,6 +8,7 @@
 #include "ScreenFixture.h"
 #include "desk/CustomerPanel.h"
 #include "desk/DeskPage.h"
+#include "desk/NewCustomerDialog.h"
 #include "widgets/DataGrid.h"
 
 using namespace dd;
@@ -46,6 +47,7 @@ private slots:
     void hugeQuantityAsksBeforeItIsKept_data();
     void hugeQuantityAsksBeforeItIsKept();
     void quickEntryShortcutAndLineEnd();
+    void newCustomerByEnter();
 
 private:
     void clickCell(int row, const QString& field);
@@ -224,6 +226,38 @@ void TestDeskKeyboard::quickEntryShortcutAndLineEnd() {
     QCOMPARE(
         m_f->db().scalar("SELECT COUNT(*) FROM cust_sp WHERE 商品编号 = '6901234567892'").toInt(),
         1);
+}
+
+void TestDeskKeyboard::newCustomerByEnter() {
+    for (const bool named : {false, true}) {
+        NewCustomerDialog d(m_page.get());
+        QVERIFY(ScreenFixture::show(&d, d.sizeHint()));
+        const QList<QLineEdit*> fields = d.findChildren<QLineEdit*>();
+        QTRY_COMPARE(QApplication::focusWidget(), fields.first());
+        type("K9");
+        press(Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), d.nameEdit());
+        if (named) type("新客户");
+        press(Qt::Key_Return);
+        type("华山路1号");
+        for (int i = 0; i < 5; ++i)
+            press(Qt::Key_Return);  // 送货地址 … 备注, then the tick box
+        QVERIFY(d.isVisible());
+        press(Qt::Key_Space);
+        press(Qt::Key_Return);
+        if (!named) {
+            // No name: the dialog stays, with the cursor in the name.
+            QVERIFY(d.isVisible());
+            QTRY_COMPARE(QApplication::focusWidget(), d.nameEdit());
+            continue;
+        }
+        QTRY_COMPARE(d.result(), int(QDialog::Accepted));
+        const NewCustomer c = d.customer();
+        QCOMPARE(c.code, QStringLiteral("K9"));
+        QCOMPARE(c.name, QStringLiteral("新客户"));
+        QCOMPARE(c.address, QStringLiteral("华山路1号"));
+        QVERIFY(c.hidePrices);
+    }
 }
 
 QTEST_MAIN(TestDeskKeyboard)
