@@ -144,18 +144,17 @@ DeskPage::DeskPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ct
          {QStringLiteral("散数"), QStringLiteral("散数单价"), QStringLiteral("条码"),
           QStringLiteral("单位数量"), QStringLiteral("散数单位")})
         m_grid->setColumnVisible(hidden, false);
-    const QList<std::pair<QString, int>> widths = {
-        {QStringLiteral("采购单号"), 70}, {QStringLiteral("商品编号"), 110},
-        {QStringLiteral("名称"), 150},    {QStringLiteral("产地"), 60},
-        {QStringLiteral("类别"), 50},     {QStringLiteral("其它1"), 50},
-        {QStringLiteral("其它2"), 50},    {QStringLiteral("其它3"), 50},
-        {QStringLiteral("规格型号"), 80}, {QStringLiteral("单位"), 45},
-        {QStringLiteral("数量"), 70},     {QStringLiteral("售价"), 70},
-        {QStringLiteral("折扣"), 60},     {QStringLiteral("税率"), 60},
-        {QStringLiteral("含税单价"), 70}, {QStringLiteral("税额"), 60},
-        {QStringLiteral("金额"), 80},     {QStringLiteral("备注"), 110}};
-    for (const auto& [column, width] : widths)
-        m_grid->setColumnWidth(column, width);
+    // Widths from what the columns hold, so that the whole line fits a 1366-pixel screen beside
+    // the customer panel; the other columns are as wide as their captions.
+    const QList<std::pair<QString, QString>> samples = {
+        {QStringLiteral("名称"), QStringLiteral("不锈钢保温杯500ml")},
+        {QStringLiteral("售价"), QStringLiteral("12345.67")},
+        {QStringLiteral("含税单价"), QStringLiteral("12345.67")},
+        {QStringLiteral("税额"), QStringLiteral("1234.56")},
+        {QStringLiteral("金额"), QStringLiteral("123456.78")},
+        {QStringLiteral("备注"), QStringLiteral("备注备注备注")}};
+    for (const auto& [column, sample] : samples)
+        m_grid->setSampleWidth(column, sample);
     m_grid->setEditable(WorkingList::editableColumns());
     m_grid->setHighlighted(QStringLiteral("数量"));
     m_grid->setFooterText(QStringLiteral("规格型号"), QStringLiteral("合计："));
@@ -766,7 +765,11 @@ bool DeskPage::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::FocusOut && !column.isEmpty()) {
         writeField(column);
-        if (column == QStringLiteral("已收金额") && !WorkingList::owed(m_total, m_paid->text()))
+        // Said when the clerk leaves the field, not when another window (a message box) takes
+        // the keyboard: a box must not open a second box from inside its own appearing.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (column == QStringLiteral("已收金额") && reason != Qt::ActiveWindowFocusReason &&
+            reason != Qt::PopupFocusReason && !WorkingList::owed(m_total, m_paid->text()))
             MessageBoxes::show(this, Money::notANumber(m_paid->text()));
         return false;
     }

@@ -709,7 +709,7 @@ void DataGrid::applyWidths() {
             // Without a width of its own a column is as wide as its caption.
             const QString caption =
                 m_proxy->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-            w = std::max(48, header.horizontalAdvance(caption) + 24);
+            w = std::max(36, header.horizontalAdvance(caption) + 16);
         }
         if (m_view->columnWidth(c) != w) m_view->setColumnWidth(c, w);
     }
@@ -755,8 +755,8 @@ void DataGrid::setSampleWidth(const QString& field, const QString& sample) {
     const QFontMetrics header(m_view->horizontalHeader()->font());
     const int c = columnOf(field);
     const QString caption = c >= 0 ? this->caption(field) : m_captions.value(field, field);
-    setColumnWidth(field, std::max(cells.horizontalAdvance(sample) + 16,
-                                   header.horizontalAdvance(caption) + 24));
+    setColumnWidth(field, std::max(cells.horizontalAdvance(sample) + 14,
+                                   header.horizontalAdvance(caption) + 16));
 }
 
 int DataGrid::columnWidth(const QString& field) const {
