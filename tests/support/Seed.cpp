@@ -3,9 +3,9 @@
 #include <QSqlQuery>
 #include <cmath>
 
-#include "data/Capitals.h"
+#include "core/Capitals.h"
+#include "core/NumberGenerator.h"
 #include "data/Database.h"
-#include "data/NumberGenerator.h"
 
 namespace dd::test {
 
