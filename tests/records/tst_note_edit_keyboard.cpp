@@ -96,13 +96,15 @@ void TestNoteEditKeyboard::clickCell(int row, const QString& field) {
 }
 
 void TestNoteEditKeyboard::boxWhileALineIsWrittenKeepsTheScreenAlive() {
-    // The bolt's quantity: whatever the line rule says about its 规格型号 (a box or none), the box
-    // is answered with Enter, the screen survives and goes on in the next column.
+    // The bolt's quantity: its 规格型号 "M8×30" describes it and is no factor, so the amount is
+    // the quantity times the price, without a box; the cursor goes on in the next column.
     clickCell(0, "数量");
     type("5");
     press(Qt::Key_Return);
     QTRY_COMPARE(stored(1, "数量").toDouble(), 5.0);
+    QTRY_COMPARE(stored(1, "金额").toDouble(), 40.0);
     QVERIFY(waitForNoBox());
+    QVERIFY2(m_boxes->seen().isEmpty(), qPrintable(m_boxes->seen().join('\n')));
     QTRY_COMPARE(m_dialog->lineGrid()->currentField(), QStringLiteral("售价"));
     type("9");
     press(Qt::Key_Return);
