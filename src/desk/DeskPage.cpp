@@ -147,12 +147,12 @@ DeskPage::DeskPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ct
     // Widths from what the columns hold, so that the whole line fits a 1366-pixel screen beside
     // the customer panel; the other columns are as wide as their captions.
     const QList<std::pair<QString, QString>> samples = {
-        {QStringLiteral("名称"), QStringLiteral("不锈钢保温杯500ml")},
+        {QStringLiteral("名称"), QStringLiteral("不锈钢保温杯500")},
         {QStringLiteral("售价"), QStringLiteral("12345.67")},
         {QStringLiteral("含税单价"), QStringLiteral("12345.67")},
         {QStringLiteral("税额"), QStringLiteral("1234.56")},
-        {QStringLiteral("金额"), QStringLiteral("123456.78")},
-        {QStringLiteral("备注"), QStringLiteral("备注备注备注")}};
+        {QStringLiteral("金额"), QStringLiteral("12345.67")},
+        {QStringLiteral("备注"), QStringLiteral("备注备注")}};
     for (const auto& [column, sample] : samples)
         m_grid->setSampleWidth(column, sample);
     m_grid->setEditable(WorkingList::editableColumns());

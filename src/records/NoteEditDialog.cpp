@@ -151,6 +151,7 @@ NoteEditDialog::NoteEditDialog(AppContext& ctx, const QString& number,
     m_lines->setFooterSum(QStringLiteral("数量"));
     m_lines->setFooterSum(QStringLiteral("金额"));
     m_lines->setSampleWidth(QStringLiteral("商品编号"), QStringLiteral("6901234567890"));
+    m_lines->setSampleWidth(QStringLiteral("名称"), QStringLiteral("不锈钢保温杯500"));
     m_lines->setMemoryKey(QStringLiteral("note-edit/lines"));
     const Settings settings(ctx.db);
     m_lines->setUpperBound(QStringLiteral("数量"), settings.quantityLimit());

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -115,6 +116,12 @@ public:
         }
         sort(column, order);
         m_keys.clear();
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        // Row numbers count the rows as shown.
+        if (orientation == Qt::Vertical && role == Qt::DisplayRole) return section + 1;
+        return QSortFilterProxyModel::headerData(section, orientation, role);
     }
 
 protected:
@@ -254,6 +261,11 @@ protected:
             }
         }
         m_grid->noteKey(e);
+        // Ctrl+Tab belongs to the tab pages the grid sits on.
+        if ((k == Qt::Key_Tab || k == Qt::Key_Backtab) && (mods & Qt::ControlModifier)) {
+            e->ignore();
+            return;
+        }
         if (k == Qt::Key_Tab && mods == Qt::NoModifier) {
             m_grid->moveToNextCell(true);
             e->accept();
@@ -704,12 +716,26 @@ void DataGrid::applyWidths() {
     for (int c = 0; c < m_fields.size(); ++c) {
         if (m_view->isColumnHidden(c)) continue;
         const QString& f = m_fields[c];
-        int w = m_userWidths.value(f, m_widths.value(f, 0));
+        int w = m_userWidths.value(f, 0);
         if (w <= 0) {
-            // Without a width of its own a column is as wide as its caption.
+            // Without a width of the user's a column is as wide as the screen's default, its
+            // caption, its footer and (up to a limit) what its first rows hold; it only grows
+            // as longer values come, so it never jumps back and forth between reloads.
             const QString caption =
                 m_proxy->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-            w = std::max(36, header.horizontalAdvance(caption) + 16);
+            w = std::max({36, m_widths.value(f, 0), header.horizontalAdvance(caption) + 12,
+                          header.horizontalAdvance(m_footer->values.value(f)) + 12,
+                          m_autoWidths.value(f, 0)});
+            if (!m_widths.contains(f)) {
+                const QFontMetrics cells(m_view->font());
+                const int rows = std::min(m_proxy->rowCount(), 200);
+                int content = 0;
+                for (int r = 0; r < rows; ++r)
+                    content = std::max(content, cells.horizontalAdvance(editText(
+                                                    m_proxy->index(r, c).data(Qt::DisplayRole))));
+                w = std::max(w, std::min(content + 12, 260));
+            }
+            m_autoWidths.insert(f, w);
         }
         if (m_view->columnWidth(c) != w) m_view->setColumnWidth(c, w);
     }
@@ -755,8 +781,8 @@ void DataGrid::setSampleWidth(const QString& field, const QString& sample) {
     const QFontMetrics header(m_view->horizontalHeader()->font());
     const int c = columnOf(field);
     const QString caption = c >= 0 ? this->caption(field) : m_captions.value(field, field);
-    setColumnWidth(field, std::max(cells.horizontalAdvance(sample) + 14,
-                                   header.horizontalAdvance(caption) + 16));
+    setColumnWidth(field, std::max(cells.horizontalAdvance(sample) + 12,
+                                   header.horizontalAdvance(caption) + 12));
 }
 
 int DataGrid::columnWidth(const QString& field) const {
@@ -854,6 +880,7 @@ void DataGrid::recomputeFooter() {
                 break;
         }
     }
+    applyWidths();  // a sum that outgrew its column widens it
     m_footer->update();
 }
 
@@ -1091,7 +1118,8 @@ bool DataGrid::confirmBound(const QString& field, const QString& text) {
     return MessageBoxes::ask(
         this,
         QStringLiteral("%1 %2 超出常用范围（%3），可能是扫描或输入有误。\n是否确定要保留这个数值?")
-            .arg(caption(field), text.trimmed(), QString::number(*bound, 'f', 0)),
+            .arg(caption(field), text.trimmed(),
+                 QLocale(QLocale::Chinese, QLocale::China).toString(*bound, 'f', 0)),
         QStringLiteral("提示信息"), Refusal::Icon::Warning);
 }
 

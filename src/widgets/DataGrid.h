@@ -205,6 +205,7 @@ private:
     QSet<QString> m_hidden;
     QHash<QString, int> m_widths;      // defaults set by the screen
     QHash<QString, int> m_userWidths;  // dragged by the user, remembered
+    QHash<QString, int> m_autoWidths;  // fitted to caption, footer and values
     QString m_memoryKey;
     bool m_applyingWidths = false;
     QSet<QString> m_editable;
