@@ -14,6 +14,7 @@
 #include "Rights.h"
 #include "Users.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/ScreenAction.h"
 
 namespace dd {
 
@@ -90,18 +91,20 @@ void UserManagement::showEvent(QShowEvent* event) {
 }
 
 void UserManagement::reload(const QString& id) {
-    const QList<Users::User> users = Users(m_ctx.db).list();
-    QSignalBlocker block(m_list);
-    m_list->setRowCount(int(users.size()));
-    int focus = 0;
-    for (int r = 0; r < users.size(); ++r) {
-        m_list->setItem(r, 0, new QTableWidgetItem(users[r].id));
-        m_list->setItem(r, 1, new QTableWidgetItem(users[r].post));
-        m_list->setItem(r, 2, new QTableWidgetItem(users[r].right));
-        if (!id.isEmpty() && users[r].id == id) focus = r;
-    }
-    if (!users.isEmpty()) m_list->selectRow(focus);
-    setMode(Mode::Browse);
+    ScreenAction::run(this, [&] {
+        const QList<Users::User> users = Users(m_ctx.db).list();
+        QSignalBlocker block(m_list);
+        m_list->setRowCount(int(users.size()));
+        int focus = 0;
+        for (int r = 0; r < users.size(); ++r) {
+            m_list->setItem(r, 0, new QTableWidgetItem(users[r].id));
+            m_list->setItem(r, 1, new QTableWidgetItem(users[r].post));
+            m_list->setItem(r, 2, new QTableWidgetItem(users[r].right));
+            if (!id.isEmpty() && users[r].id == id) focus = r;
+        }
+        if (!users.isEmpty()) m_list->selectRow(focus);
+        setMode(Mode::Browse);
+    });
 }
 
 void UserManagement::selectUser(const QString& id) {
@@ -115,16 +118,18 @@ QString UserManagement::focusedId() const {
 }
 
 void UserManagement::showFocused() {
-    const int row = m_list->currentRow();
-    const bool has = row >= 0 && m_list->item(row, 0);
-    m_id->setText(has ? m_list->item(row, 0)->text() : QString());
-    m_post->setText(has ? m_list->item(row, 1)->text() : QString());
-    m_right->setCurrentIndex(has ? std::max(0, m_right->findText(m_list->item(row, 2)->text()))
-                                 : 0);
-    m_password->clear();
-    const auto user = has ? Users(m_ctx.db).find(m_id->text()) : std::nullopt;
-    m_password->setPlaceholderText(user && user->hasPassword ? QStringLiteral("已设置密码")
-                                                             : QStringLiteral("无密码"));
+    ScreenAction::run(this, [&] {
+        const int row = m_list->currentRow();
+        const bool has = row >= 0 && m_list->item(row, 0);
+        m_id->setText(has ? m_list->item(row, 0)->text() : QString());
+        m_post->setText(has ? m_list->item(row, 1)->text() : QString());
+        m_right->setCurrentIndex(has ? std::max(0, m_right->findText(m_list->item(row, 2)->text()))
+                                     : 0);
+        m_password->clear();
+        const auto user = has ? Users(m_ctx.db).find(m_id->text()) : std::nullopt;
+        m_password->setPlaceholderText(user && user->hasPassword ? QStringLiteral("已设置密码")
+                                                                 : QStringLiteral("无密码"));
+    });
 }
 
 void UserManagement::setMode(Mode mode) {
@@ -161,37 +166,41 @@ void UserManagement::startEdit() {
 }
 
 void UserManagement::save() {
-    if (m_mode == Mode::Browse) return;
-    Users users(m_ctx.db);
-    const Users::User user{m_id->text(), m_post->text(), m_right->currentText(), false};
-    // Editing: no new password typed keeps the old one; "清除密码" removes it.
-    std::optional<QString> newPassword;
-    if (m_clearPassword->isChecked())
-        newPassword = QString();
-    else if (!m_password->text().isEmpty())
-        newPassword = m_password->text();
-    const Result r = m_mode == Mode::Add ? users.add(user, m_password->text())
-                                         : users.update(m_editing, user, newPassword);
-    if (!r) {
-        MessageBoxes::show(this, r.refusal());
-        return;
-    }
-    reload(user.id.trimmed());
-    MessageBoxes::info(this, QStringLiteral("资料已保存!"));
+    ScreenAction::run(this, [&] {
+        if (m_mode == Mode::Browse) return;
+        Users users(m_ctx.db);
+        const Users::User user{m_id->text(), m_post->text(), m_right->currentText(), false};
+        // Editing: no new password typed keeps the old one; "清除密码" removes it.
+        std::optional<QString> newPassword;
+        if (m_clearPassword->isChecked())
+            newPassword = QString();
+        else if (!m_password->text().isEmpty())
+            newPassword = m_password->text();
+        const Result r = m_mode == Mode::Add ? users.add(user, m_password->text())
+                                             : users.update(m_editing, user, newPassword);
+        if (!r) {
+            MessageBoxes::show(this, r.refusal());
+            return;
+        }
+        reload(user.id.trimmed());
+        MessageBoxes::info(this, QStringLiteral("资料已保存!"));
+    });
 }
 
 void UserManagement::removeFocused() {
-    const QString id = focusedId();
-    if (id.isEmpty()) return;
-    if (!MessageBoxes::ask(this, QStringLiteral("您是否真的要删除这笔用户记录吗?"),
-                           QStringLiteral("信息")))
-        return;
-    const Result r = Users(m_ctx.db).remove(id);
-    if (!r) {
-        MessageBoxes::show(this, r.refusal());
-        return;
-    }
-    reload();
+    ScreenAction::run(this, [&] {
+        const QString id = focusedId();
+        if (id.isEmpty()) return;
+        if (!MessageBoxes::ask(this, QStringLiteral("您是否真的要删除这笔用户记录吗?"),
+                               QStringLiteral("信息")))
+            return;
+        const Result r = Users(m_ctx.db).remove(id);
+        if (!r) {
+            MessageBoxes::show(this, r.refusal());
+            return;
+        }
+        reload();
+    });
 }
 
 }  // namespace dd

@@ -9,9 +9,29 @@
 #include "data/BuiltinTemplates.h"
 #include "data/DataFolder.h"
 #include "data/Database.h"
+#include "widgets/ScreenAction.h"
+
+namespace {
+
+// The net under the screens' own guards (ScreenAction): a database failure in an action that
+// missed its guard still ends with the engine's message instead of ending the program.
+class Application : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const dd::DbError& e) {
+            dd::ScreenAction::failed(nullptr, e);
+            return false;
+        }
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("DeliveryDesk"));
     QApplication::setApplicationName(QStringLiteral("DeliveryDesk"));
     QApplication::setApplicationDisplayName(QStringLiteral("送货单管理"));

@@ -122,19 +122,45 @@ void Database::openConnection(const QString& url) {
     if (!m_db.open())
         throw DbError(QStringLiteral("无法连接数据库服务器 %1: %2")
                           .arg(u.host(), errorText(m_db.lastError())));
-    exec(QStringLiteral("SET client_min_messages TO warning"));
     const QString schema = QUrlQuery(u).queryItemValue(QStringLiteral("schema"));
     if (!schema.isEmpty()) {
         static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
         if (!ident.match(schema).hasMatch())
             throw DbError(QStringLiteral("模式名无效: %1").arg(schema));
         m_schema = schema.toLower();
+    }
+    startSession();
+}
+
+void Database::startSession() {
+    exec(QStringLiteral("SET client_min_messages TO warning"));
+    if (!m_schema.isEmpty()) {
         exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(m_schema));
         exec(QStringLiteral("SET search_path TO %1").arg(m_schema));
     }
 }
 
+void Database::beforeStatement(const QString& sql) {
+    if (m_faultHook) m_faultHook(QStringLiteral("sql:") + sql);
+    if (!m_checkConnection || m_depth > 0) return;
+    m_checkConnection = false;
+    {
+        QSqlQuery probe(m_db);
+        if (m_db.isOpen() && probe.exec(QStringLiteral("SELECT 1"))) return;
+    }
+    // The server dropped the connection (restarted, network gone): open a new session. Inside a
+    // transaction this is never tried; the transaction's work is lost with the connection and the
+    // action that ran it has already failed.
+    m_db.close();
+    if (!m_db.open())
+        throw DbError(
+            QStringLiteral("数据库连接已断开, 无法重新连接: %1").arg(errorText(m_db.lastError())));
+    startSession();
+}
+
 void Database::fail(const QSqlQuery& q, const QString& sql) {
+    // The connection itself may be what failed; the next statement checks it.
+    if (isPostgres()) m_checkConnection = true;
     throw DbError(errorText(q.lastError()), sql);
 }
 
@@ -150,12 +176,14 @@ void Database::prepareAndRun(QSqlQuery& q, const QString& sql, const Params& par
 }
 
 QSqlQuery Database::query(const QString& sql, const Params& params) {
+    beforeStatement(sql);
     QSqlQuery q(m_db);
     prepareAndRun(q, sql, params);
     return q;
 }
 
 QSqlQuery Database::forwardQuery(const QString& sql, const Params& params) {
+    beforeStatement(sql);
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     prepareAndRun(q, sql, params);
@@ -163,6 +191,7 @@ QSqlQuery Database::forwardQuery(const QString& sql, const Params& params) {
 }
 
 int Database::exec(const QString& sql, const Params& params) {
+    beforeStatement(sql);
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     prepareAndRun(q, sql, params);

@@ -70,7 +70,8 @@ public:
     int transactionDepth() const { return m_depth; }
 
     // Test hook: called with a label at named points inside multi-step writes
-    // ("issue:after-stock"). A hook that throws simulates a fault at that point.
+    // ("issue:after-stock"), and before every statement with "sql:" and the statement. A hook
+    // that throws simulates a fault at that point (a lost connection, a locked file).
     using FaultHook = std::function<void(const QString& point)>;
     void setFaultHook(FaultHook hook) { m_faultHook = std::move(hook); }
     void faultPoint(const QString& point) {
@@ -83,6 +84,12 @@ public:
 private:
     Database(Dialect::Engine engine);
     void openConnection(const QString& url);
+    // PostgreSQL: the settings of a new session (messages, the firm's schema).
+    void startSession();
+    // Before each statement: the test hook, and, when the last statement failed outside a
+    // transaction, a check that the connection is still alive. A connection the server dropped
+    // is opened again here, so the next action works.
+    void beforeStatement(const QString& sql);
     void prepareAndRun(QSqlQuery& q, const QString& sql, const Params& params);
     [[noreturn]] void fail(const QSqlQuery& q, const QString& sql);
 
@@ -93,6 +100,7 @@ private:
     QString m_filePath;
     QString m_schema;
     int m_depth = 0;
+    bool m_checkConnection = false;
     FaultHook m_faultHook;
 };
 

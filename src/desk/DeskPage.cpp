@@ -33,6 +33,7 @@
 #include "printing/PrintPaths.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/ScreenAction.h"
 
 namespace dd {
 
@@ -172,7 +173,8 @@ DeskPage::DeskPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ct
     connect(m_grid, &DataGrid::cellEdited, this, [this] { reloadList(); });
     connect(m_grid, &DataGrid::appendRowRequested, this, [this] {
         if (m_customer.isEmpty()) return;
-        WorkingList(m_ctx.db).addEmptyLine(m_customer);
+        if (!ScreenAction::run(this, [&] { WorkingList(m_ctx.db).addEmptyLine(m_customer); }))
+            return;
         reloadList();
         m_grid->setCurrent(m_grid->rowCount() - 1);
     });

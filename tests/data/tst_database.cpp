@@ -271,6 +271,26 @@ private Q_SLOTS:
         QCOMPARE(Schema::version(t.db()), Schema::kCurrentVersion);
     }
 
+    // A connection the server dropped fails the statement running then; the next statement
+    // opens a new session in the same schema, so the program goes on.
+    void droppedConnectionIsOpenedAgain() {
+        if (!test::usingPostgres()) QSKIP("only a server drops connections");
+        TempDatabase t;
+        Database& db = t.db();
+        db.exec(QStringLiteral("INSERT INTO shd (送货单号) VALUES ('N1')"));
+        const qint64 pid = db.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+        auto other = t.openAnother();
+        other->scalar(QStringLiteral("SELECT pg_terminate_backend(:p)"),
+                      {{QStringLiteral("p"), pid}});
+        QVERIFY_THROWS_EXCEPTION(DbError, db.scalar(QStringLiteral("SELECT COUNT(*) FROM shd")));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toInt(), 1);
+        QVERIFY(db.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong() != pid);
+        Transaction tx(db);
+        db.exec(QStringLiteral("INSERT INTO shd (送货单号) VALUES ('N2')"));
+        tx.commit();
+        QCOMPARE(other->scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toInt(), 2);
+    }
+
     void noteNumberIsUnique() {
         TempDatabase t;
         t->exec(QStringLiteral("INSERT INTO shd (送货单号) VALUES ('2026120001')"));
