@@ -1,9 +1,10 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
-#include <QtTest>
 
 #include "TempDatabase.h"
 #include "admin/Users.h"

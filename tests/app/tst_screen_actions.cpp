@@ -9,12 +9,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "TempDatabase.h"
+#include "ScreenFixture.h"
 #include "admin/LoginDialog.h"
 #include "admin/UserManagement.h"
 #include "core/NumberGenerator.h"
-#include "data/AppContext.h"
-#include "data/Clock.h"
 #include "desk/CustomerTree.h"
 #include "desk/DeskPage.h"
 #include "masterdata/ProductCatalogue.h"
@@ -68,13 +66,13 @@ private slots:
 private:
     // From now on, every statement containing `sql` fails as a dropped connection would.
     void failOn(const QString& sql) {
-        m_t->db().setFaultHook([sql](const QString& point) {
+        m_f->db().setFaultHook([sql](const QString& point) {
             if (point.startsWith(QLatin1String("sql:")) && point.contains(sql))
                 throw DbError(QStringLiteral("server closed the connection unexpectedly"));
         });
         MessageBoxes::clearRecorded();
     }
-    void heal() { m_t->db().setFaultHook({}); }
+    void heal() { m_f->db().setFaultHook({}); }
     // The failure was shown as the engine's message in an error box.
     void checkShown() {
         QVERIFY(!MessageBoxes::recorded().isEmpty());
@@ -83,21 +81,19 @@ private:
                  qPrintable(box.text));
         QCOMPARE(box.icon, Refusal::Icon::Error);
     }
-    int count(const QString& sql) { return m_t->db().scalar(sql).toInt(); }
+    int count(const QString& sql) { return m_f->db().scalar(sql).toInt(); }
     QString status(const QString& number) {
-        return m_t->db()
+        return m_f->db()
             .scalar("SELECT 状态 FROM shd WHERE 送货单号 = :n", {{"n", number}})
             .toString();
     }
 
-    std::unique_ptr<test::TempDatabase> m_t;
-    FixedClock m_clock{QDateTime(QDate(2026, 12, 12), QTime(9, 0))};
-    std::unique_ptr<AppContext> m_ctx;
+    std::unique_ptr<test::ScreenFixture> m_f;
 };
 
 void TestScreenActions::init() {
-    m_t = std::make_unique<test::TempDatabase>();
-    Database& db = m_t->db();
+    m_f = std::make_unique<test::ScreenFixture>();
+    Database& db = m_f->db();
     db.exec(
         "INSERT INTO shd (送货单号, 客户名称, 状态, 日期, 总金额) VALUES "
         "('2026120001', '甲', '未打印', '2026年12月10日', 8)");
@@ -105,15 +101,12 @@ void TestScreenActions::init() {
         "INSERT INTO shdsp (id, 送货单号, 商品编号, 规格型号, 数量, 售价, 金额) "
         "VALUES (1, '2026120001', 'A', '1', 1, 8, 8)");
     db.exec("INSERT INTO sp (商品编号, 名称, 售价) VALUES ('A', '螺丝', 8)");
-    m_ctx = std::make_unique<AppContext>(
-        AppContext{db, Session{QStringLiteral("Admin"), QStringLiteral("管理")}, m_clock, {}});
     MessageBoxes::clearRecorded();
 }
 
 void TestScreenActions::cleanup() {
-    if (m_t) heal();
-    m_ctx.reset();
-    m_t.reset();
+    if (m_f) heal();
+    m_f.reset();
 }
 
 void TestScreenActions::recordsPage_data() {
@@ -132,7 +125,7 @@ void TestScreenActions::recordsPage_data() {
 void TestScreenActions::recordsPage() {
     QFETCH(QString, path);
     QFETCH(QString, failing);
-    RecordsPage page(*m_ctx);
+    RecordsPage page(m_f->context());
     page.resize(1200, 700);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -169,7 +162,7 @@ void TestScreenActions::recordsPage() {
 }
 
 void TestScreenActions::noteEditDialog() {
-    NoteEditDialog dialog(*m_ctx, "2026120001", {});
+    NoteEditDialog dialog(m_f->context(), "2026120001", {});
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     dialog.startEditing();
@@ -181,18 +174,18 @@ void TestScreenActions::noteEditDialog() {
     checkShown();
     heal();
     QVERIFY(dialog.isVisible());
-    QVERIFY(m_t->db().scalar("SELECT 联系电话 FROM shd").isNull());
+    QVERIFY(m_f->db().scalar("SELECT 联系电话 FROM shd").isNull());
     dialog.save();
-    QCOMPARE(m_t->db().scalar("SELECT 联系电话 FROM shd").toString(), QStringLiteral("0571-1"));
+    QCOMPARE(m_f->db().scalar("SELECT 联系电话 FROM shd").toString(), QStringLiteral("0571-1"));
 
     // Opening the screen while the database is gone shows the failure and an empty screen.
     failOn("FROM shd");
-    NoteEditDialog failing(*m_ctx, "2026120001", {});
+    NoteEditDialog failing(m_f->context(), "2026120001", {});
     checkShown();
 }
 
 void TestScreenActions::batchDialog() {
-    BatchDialog dialog(*m_ctx);
+    BatchDialog dialog(m_f->context());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     failOn("shd_tick");
@@ -203,7 +196,7 @@ void TestScreenActions::batchDialog() {
 }
 
 void TestScreenActions::userManagementAndLogin() {
-    UserManagement users(*m_ctx);
+    UserManagement users(m_f->context());
     users.show();
     QVERIFY(QTest::qWaitForWindowExposed(&users));
     QTest::mouseClick(users.addButton(), Qt::LeftButton);
@@ -216,7 +209,7 @@ void TestScreenActions::userManagementAndLogin() {
     QTest::mouseClick(users.saveButton(), Qt::LeftButton);
     QCOMPARE(count("SELECT COUNT(*) FROM usertable"), 2);
 
-    LoginDialog login(m_t->db());
+    LoginDialog login(m_f->db());
     login.show();
     QVERIFY(QTest::qWaitForWindowExposed(&login));
     login.idBox()->setEditText("Admin");
@@ -232,9 +225,9 @@ void TestScreenActions::userManagementAndLogin() {
 void TestScreenActions::deskNewRow() {
     NewCustomer c;
     c.name = QStringLiteral("甲");
-    QVERIFY(CustomerTree(m_t->db()).add(c, 0).ok());
-    DeskPage desk(*m_ctx);
-    desk.setNoteNumber(NumberGenerator(m_t->db(), m_clock).generateDelivery());
+    QVERIFY(CustomerTree(m_f->db()).add(c, 0).ok());
+    DeskPage desk(m_f->context());
+    desk.setNoteNumber(NumberGenerator(m_f->db(), m_f->clock()).generateDelivery());
     desk.resize(1300, 740);
     desk.show();
     QVERIFY(QTest::qWaitForWindowExposed(&desk));
@@ -249,7 +242,7 @@ void TestScreenActions::deskNewRow() {
 }
 
 void TestScreenActions::catalogueSave() {
-    ProductCatalogue catalogue(*m_ctx);
+    ProductCatalogue catalogue(m_f->context());
     catalogue.show();
     QVERIFY(QTest::qWaitForWindowExposed(&catalogue));
     QTest::mouseClick(button(&catalogue, "&E修改"), Qt::LeftButton);
@@ -259,9 +252,9 @@ void TestScreenActions::catalogueSave() {
     checkShown();
     heal();
     QVERIFY(catalogue.isVisible());
-    QCOMPARE(m_t->db().scalar("SELECT 名称 FROM sp").toString(), QStringLiteral("螺丝"));
+    QCOMPARE(m_f->db().scalar("SELECT 名称 FROM sp").toString(), QStringLiteral("螺丝"));
     QTest::mouseClick(button(&catalogue, "&S保存"), Qt::LeftButton);
-    QCOMPARE(m_t->db().scalar("SELECT 名称 FROM sp").toString(), QStringLiteral("新螺丝"));
+    QCOMPARE(m_f->db().scalar("SELECT 名称 FROM sp").toString(), QStringLiteral("新螺丝"));
 }
 
 QTEST_MAIN(TestScreenActions)

@@ -1,5 +1,5 @@
 // Document numbers under every rule, on the engine under test.
-#include <QtTest>
+#include <QTest>
 
 #include "TempDatabase.h"
 #include "core/NumberGenerator.h"

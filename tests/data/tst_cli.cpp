@@ -1,5 +1,5 @@
 // deliverydesk-cli as a user drives it: results, exit codes, and nothing written on bad input.
-#include <QtTest>
+#include <QTest>
 
 #include "TempDatabase.h"
 

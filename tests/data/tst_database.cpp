@@ -3,7 +3,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QtTest>
+#include <QTest>
 
 #include "TempDatabase.h"
 #include "data/Schema.h"

@@ -1,6 +1,6 @@
 // Issuing delivery notes from a customer's working list: the three paths, their refusals and
 // faults, on the engine under test.
-#include <QtTest>
+#include <QTest>
 #include <stdexcept>
 
 #include "TempDatabase.h"

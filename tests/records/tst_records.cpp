@@ -1,8 +1,9 @@
 // Record search, status workflow, batch processing, modifying and copying notes.
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 #include "TempDatabase.h"
 #include "core/NoteStore.h"

@@ -2,7 +2,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 #include "data/Database.h"

@@ -1,9 +1,10 @@
 #include <QComboBox>
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QSqlQueryModel>
 #include <QStandardItemModel>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 #include "TempDatabase.h"
 #include "data/Database.h"
