@@ -173,7 +173,8 @@ DeskPage::DeskPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ct
     connect(m_grid, &DataGrid::cellEdited, this, [this] { reloadList(); });
     connect(m_grid, &DataGrid::appendRowRequested, this, [this] {
         if (m_customer.isEmpty()) return;
-        if (!ScreenAction::run(this, [&] { WorkingList(m_ctx.db).addEmptyLine(m_customer); }))
+        if (!ScreenAction::run(this,
+                               [&] { WorkingList(m_ctx.db).addEmptyLine(m_customer, m_psid); }))
             return;
         reloadList();
         m_grid->setCurrent(m_grid->rowCount() - 1);
@@ -680,7 +681,7 @@ void DeskPage::showGridMenu(const QPoint& pos) {
         if (chosen == pick) {
             emit productPickerRequested();
         } else if (chosen == add) {
-            list.addEmptyLine(m_customer);
+            list.addEmptyLine(m_customer, m_psid);
             reloadList();
             m_grid->setCurrent(m_grid->rowCount() - 1);
         } else if (chosen == edit) {

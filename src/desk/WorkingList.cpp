@@ -98,9 +98,10 @@ std::optional<Refusal> WorkingList::setValue(qint64 id, const QString& column,
     return std::nullopt;
 }
 
-qint64 WorkingList::addEmptyLine(const QString& customer) {
-    return m_db.insert(QStringLiteral("INSERT INTO cust_sp (客户名称) VALUES (:kh)"),
-                       {{QStringLiteral("kh"), customer}}, QStringLiteral("id"));
+qint64 WorkingList::addEmptyLine(const QString& customer, qint64 psid) {
+    return m_db.insert(QStringLiteral("INSERT INTO cust_sp (psid, 客户名称) VALUES (:p, :kh)"),
+                       {{QStringLiteral("p"), psid}, {QStringLiteral("kh"), customer}},
+                       QStringLiteral("id"));
 }
 
 void WorkingList::deleteLine(qint64 id) {

@@ -32,8 +32,9 @@ public:
     // Recomputes one line's 税额 and 金额 from what is stored.
     void recompute(qint64 id);
 
-    // "增加": a line with only the customer's name; returns its id.
-    qint64 addEmptyLine(const QString& customer);
+    // "增加": a line with only the customer's name and tree id (psid), so it follows a rename of
+    // the customer and keeps the customer from being deleted; returns its id.
+    qint64 addEmptyLine(const QString& customer, qint64 psid);
     void deleteLine(qint64 id);
     // "全部删除".
     int deleteAll(const QString& customer);

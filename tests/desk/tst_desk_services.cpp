@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "TempDatabase.h"
 #include "core/Money.h"
@@ -220,7 +220,7 @@ void TestDeskServices::amountsRoundDecimalHalvesToEven() {
     QFETCH(double, amount);
     test::TempDatabase t;
     WorkingList wl(t.db());
-    const qint64 id = wl.addEmptyLine("甲");
+    const qint64 id = wl.addEmptyLine("甲", 0);
     QVERIFY(!wl.setValue(id, "售价", price));
     QVERIFY(!wl.setValue(id, "数量", quantity));
     const double stored = lines(t.db(), "甲")[0].amount.toDouble();
@@ -279,9 +279,9 @@ void TestDeskServices::editsRefuseNonNumbers() {
 void TestDeskServices::totalsAndOwed() {
     test::TempDatabase t;
     WorkingList wl(t.db());
-    const qint64 a = wl.addEmptyLine("乙");
-    const qint64 b = wl.addEmptyLine("乙");
-    wl.addEmptyLine("丙");
+    const qint64 a = wl.addEmptyLine("乙", 0);
+    const qint64 b = wl.addEmptyLine("乙", 0);
+    wl.addEmptyLine("丙", 0);
     wl.setValue(a, "数量", "1");
     wl.setValue(a, "售价", "0.1");
     wl.setValue(b, "数量", "1");
@@ -329,14 +329,17 @@ void TestDeskServices::renameWithQuote() {
     const qint64 psid = addCustomer(t.db(), "旧名");
     addProduct(t.db(), "R1", "货", 1.0);
     QVERIFY(QuickEntry(t.db()).enter("R1", "旧名", psid).ok());
-    WorkingList(t.db()).addEmptyLine("旧名");  // no psid: keeps the old name
+    WorkingList(t.db()).addEmptyLine("旧名", psid);  // "增加" follows the rename too
     auto r = CustomerTree(t.db()).rename(psid, "  It's 新名  ");
     QVERIFY(r.ok());
     QCOMPARE(*r, QStringLiteral("It's 新名"));
     QCOMPARE(t->scalar("SELECT 客户名称 FROM cust WHERE psid = :p", {{"p", psid}}).toString(),
              QStringLiteral("It's 新名"));
-    QCOMPARE(lines(t.db(), "It's 新名").size(), 1);
-    QCOMPARE(lines(t.db(), "旧名").size(), 1);
+    QCOMPARE(lines(t.db(), "It's 新名").size(), 2);
+    QCOMPARE(lines(t.db(), "旧名").size(), 0);
+    // A later customer of the old name starts with an empty list.
+    addCustomer(t.db(), "旧名");
+    QCOMPARE(lines(t.db(), "旧名").size(), 0);
     QVERIFY(!CustomerTree(t.db()).rename(psid, "   ").ok());
     QCOMPARE(CustomerTree(t.db()).rename(psid, QString(300, 'x'))->size(),
              qsizetype(CustomerTree::kMaxNameLength));
@@ -374,9 +377,11 @@ void TestDeskServices::deleteChecks() {
     QCOMPARE(r.refusal().message, QStringLiteral("该客户下有商品资料,不能删除该客户"));
     QCOMPARE(t->scalar("SELECT COUNT(*) FROM cust").toInt(), 2);
 
-    // Lines without psid ("增加") do not block.
+    // An empty line ("增加") is a line of the customer as well.
     WorkingList(t.db()).deleteAll("分店");
-    WorkingList(t.db()).addEmptyLine("分店");
+    WorkingList(t.db()).addEmptyLine("分店", child);
+    QVERIFY(!tree.remove(child).ok());
+    WorkingList(t.db()).deleteAll("分店");
     QVERIFY(tree.remove(child).ok());
     QVERIFY(tree.remove(parent).ok());
     QCOMPARE(t->scalar("SELECT COUNT(*) FROM cust").toInt(), 0);
