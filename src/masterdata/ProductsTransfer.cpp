@@ -64,6 +64,9 @@ Outcome<int> ProductsTransfer::importFile(const QString& path,
                      pc.number ? Money::importCell(row, sheet) : QVariant(row.text(sheet))});
             }
             const QString code = params.first().second.toString();
+            // The catalogue refuses to save a product without a code; so does the import.
+            if (code.isEmpty())
+                row.refuse(QStringLiteral("商品编号"), QStringLiteral("商品编号不能为空!"));
             if (m_db.scalar(QStringLiteral("SELECT 1 FROM sp WHERE 商品编号 = :bh LIMIT 1"),
                             {{"bh", code}})
                     .isValid())

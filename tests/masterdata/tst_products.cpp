@@ -1,7 +1,7 @@
 // The product catalogue: search, saving, prices, the delivery and purchase picks, import/export.
 #include <QImage>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "TempDatabase.h"
 #include "data/SpreadsheetImport.h"
@@ -344,6 +344,8 @@ private slots:
                                         << "缺少“折扣(%)”列";
         QTest::newRow("not a number") << "products-bad-number.csv"
                                       << "第3行“售价”列";
+        QTest::newRow("empty code") << "products-empty-code.csv"
+                                    << "第3行“商品编号”列：商品编号不能为空!";
         QTest::newRow("no file") << "no-such-file.xlsx"
                                  << "文件不存在";
     }
