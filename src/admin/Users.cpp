@@ -112,7 +112,7 @@ Outcome<Session> Users::login(const QString& typedId, const QString& password) {
                        {QStringLiteral("id"), r.id},
                        {QStringLiteral("old"), r.stored}});
         }
-        return Session{typedId.trimmed(), r.right};
+        return Session{r.id, r.right, typedId.trimmed()};
     }
     return wrong;
 }

@@ -128,7 +128,7 @@ void MainWindow::start() {
     const QString right =
         m_ctx.session.right.isEmpty() ? QStringLiteral("无权限") : m_ctx.session.right;
     bar->addPermanentWidget(
-        new QLabel(QStringLiteral("操作员：%1（%2）").arg(m_ctx.session.user, right)));
+        new QLabel(QStringLiteral("操作员：%1（%2）").arg(m_ctx.session.operatorName(), right)));
     bar->addPermanentWidget(new QLabel(m_state.noteDateText));
 
     resize(1200, 760);

@@ -109,7 +109,7 @@ int runIssue(CliContext& ctx, QStringList& args) {
     }
 
     Database& db = ctx.db();
-    const QString operatorName = ctx.session().user;
+    const QString operatorName = ctx.session().operatorName();
     const QVariant psid =
         db.scalar(QStringLiteral("SELECT psid FROM cust WHERE 客户名称 = :k ORDER BY psid"),
                   {{QStringLiteral("k"), customer}});
@@ -240,7 +240,7 @@ int runPdf(CliContext& ctx, QStringList& args) {
             Refusal::warning(QStringLiteral("报表格式\"%1\"没有报表模板, 不能打印!").arg(format)));
     report::Report report;
     BindOptions options;
-    options.operatorName = ctx.session().user;
+    options.operatorName = ctx.session().operatorName();
     StockMovements(db).takeForFirstPrint(number);
     const auto view = notes.view(number);
     if (!view) throw CliRefusal(Refusal::warning(NoteStore::missingText(number)));

@@ -512,7 +512,7 @@ void DeskPage::issueNote(IssuePath path) {
     r.noteDate = noteDateText();
     r.paidText = paidText();
     r.owedText = owedText();
-    r.operatorName = m_ctx.session.user;
+    r.operatorName = m_ctx.session.operatorName();
     const std::shared_ptr<PrintPaths> paths = m_printPaths;
     if (path == IssuePath::Direct)
         r.print = [paths](const NoteData& note) {

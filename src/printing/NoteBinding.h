@@ -25,7 +25,7 @@ struct BindOptions {
     // Desk mode from the chooser: the fixed-grid forms re-read the working list (lines with a
     // quantity or loose pieces); the direct print uses the lines of the view.
     bool fromChooser = true;
-    QString operatorName;  // the logged-in user
+    QString operatorName;  // the operator name typed at login
     QString salesman;      // the desk's 业务员 field at the time of printing
 };
 

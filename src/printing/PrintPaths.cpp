@@ -22,7 +22,7 @@ bool PrintPaths::printDirect(const NoteView& note, const QString& formatName,
     options.deskCustomer = note.customer;
     options.applyPriceSwitch = false;
     options.fromChooser = false;
-    options.operatorName = m_ctx.session.user;
+    options.operatorName = m_ctx.session.operatorName();
     options.salesman = m_salesman;
     NoteBinding(m_ctx.db).bind(r, formatName, note, options);
     return report::ReportPrinter::printDirect(r, &m_error);
@@ -31,7 +31,7 @@ bool PrintPaths::printDirect(const NoteView& note, const QString& formatName,
 bool PrintPaths::printPreview(const NoteView& note) {
     BindOptions options;
     options.deskCustomer = note.customer;
-    options.operatorName = m_ctx.session.user;
+    options.operatorName = m_ctx.session.operatorName();
     options.salesman = m_salesman;
     return runChooser(note, options);
 }
@@ -53,7 +53,7 @@ bool PrintPaths::printRecord(const QString& number, const QString& deskCustomer,
         }
         BindOptions options;
         options.deskCustomer = deskCustomer;
-        options.operatorName = m_ctx.session.user;
+        options.operatorName = m_ctx.session.operatorName();
         options.salesman = salesman;
         runChooser(*view, options);
         return true;

@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QtTest>
+#include <QTest>
 
 #include "TempDatabase.h"
 #include "admin/LoginDialog.h"
@@ -49,7 +49,8 @@ private Q_SLOTS:
         dlg.passwordBox()->setText(QStringLiteral("Pw"));
         QTest::mouseClick(dlg.loginButton(), Qt::LeftButton);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
-        QCOMPARE(dlg.session().user, QStringLiteral("admin"));
+        QCOMPARE(dlg.session().user, QStringLiteral("Admin"));
+        QCOMPARE(dlg.session().operatorName(), QStringLiteral("admin"));
         QCOMPARE(dlg.session().right, QStringLiteral("管理"));
     }
 
