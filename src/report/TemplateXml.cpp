@@ -181,6 +181,7 @@ private:
         o.underline = flag(QStringLiteral("underline"), false);
         o.align = readAlign();
         o.wordWrap = flag(QStringLiteral("wrap"), false);
+        o.shrinkToFit = flag(QStringLiteral("shrink"), false);
         o.frame = readFrame(o.kind == ObjectKind::Rect ? FrameAll : FrameNone);
         o.frameWidth = number(QStringLiteral("frame-width"), o.frameWidth);
         o.padding = number(QStringLiteral("padding"), o.padding);
@@ -373,6 +374,7 @@ QByteArray TemplateXml::write(const ReportTemplate& t) {
                 if (o.align & Qt::AlignTop) a("valign", QStringLiteral("top"));
                 if (o.align & Qt::AlignBottom) a("valign", QStringLiteral("bottom"));
                 b("wrap", o.wordWrap, false);
+                b("shrink", o.shrinkToFit, false);
                 if (o.padding != defaults.padding) a("padding", num(o.padding));
             }
             const int frameDefault = o.kind == ObjectKind::Rect ? FrameAll : FrameNone;
