@@ -1,8 +1,5 @@
 #include "MainWindow.h"
 
-#include "masterdata/ProductCatalogue.h"
-#include "records/RecordsPage.h"
-
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCursor>
@@ -23,12 +20,13 @@
 #include "admin/UserManagement.h"
 #include "cheques/ChequeScreen.h"
 #include "data/Settings.h"
-#include "masterdata/ProductCatalogue.h"
-#include "widgets/MessageBoxes.h"
-
 #include "desk/DeskPage.h"
+#include "masterdata/ProductCatalogue.h"
 #include "printing/FormatChooser.h"
 #include "printing/PrintPaths.h"
+#include "records/RecordListModel.h"
+#include "records/RecordsPage.h"
+#include "widgets/MessageBoxes.h"
 
 namespace dd {
 
@@ -78,7 +76,7 @@ QList<MainWindow::Launcher> MainWindow::defaultToolbar() {
         {QStringLiteral("帮助&H"), std::nullopt, [](MainWindow& w) { w.showHelpMenu(); }},
         {QStringLiteral("退出&X"), std::nullopt, [](MainWindow& w) { w.close(); }},
     };
-}  // namespace dd
+}
 
 QList<MainWindow::Launcher> MainWindow::defaultReportLinks() {
     const Action gated = Action::OpenReports;
@@ -197,10 +195,17 @@ QWidget* MainWindow::buildRecordsPage() {
         });
         // A note stored on the desk shows in the records at once.
         connect(m_desk, &DeskPage::noteIssued, page, &RecordsPage::reload);
+        // Templates may list the notes the records tab shows (dataset dxjebDdst).
+        const auto recordsList = [page] {
+            const ListStatement& s = page->listModel()->statement();
+            return RecordsList{s.sql(), s.params};
+        };
+        m_desk->printPaths().setRecordsList(recordsList);
         // "送货单记录打印": the record print path (the first print of an unprinted note takes
         // its stock), then the list shows the new status.
-        page->setPrintHandler([this, page](const QString& number) {
+        page->setPrintHandler([this, page, recordsList](const QString& number) {
             PrintPaths paths(m_ctx, this);
+            paths.setRecordsList(recordsList);
             if (!paths.printRecord(number, m_desk->customerName(), m_desk->salesman()) &&
                 !paths.error().isEmpty())
                 MessageBoxes::warning(this, paths.error());

@@ -14,6 +14,7 @@
 #include "desk/WorkingList.h"
 #include "printing/FormatRegistry.h"
 #include "printing/NoteBinding.h"
+#include "records/RecordSearch.h"
 #include "report/Report.h"
 #include "report/ReportPrinter.h"
 
@@ -53,6 +54,14 @@ LineArg parseLine(const QString& text) {
 // Writes one cell as the desk's grid does; a value the grid would refuse refuses the command.
 void setCell(WorkingList& list, qint64 id, const QString& column, const QString& value) {
     if (const auto refused = list.setValue(id, column, value)) throw CliRefusal(*refused);
+}
+
+// What a template shows besides the note: its 业务员 (the desk's field; here the note's own) and
+// the records list as the records tab opens with it.
+void fillPrintContext(Database& db, const NoteView& view, BindOptions& options) {
+    options.salesman = view.header.value(QStringLiteral("业务员")).toString();
+    const ListStatement latest = RecordSearch(db).latest();
+    options.recordsList = RecordsList{latest.sql(), latest.params};
 }
 
 void fillWorkingList(Database& db, const QString& customer, qint64 psid,
@@ -146,7 +155,9 @@ int runIssue(CliContext& ctx, QStringList& args) {
             options.applyPriceSwitch = false;
             options.fromChooser = false;
             options.operatorName = operatorName;
-            NoteBinding(db).bind(report, note.formatName, IssueService::printView(note), options);
+            const NoteView view = IssueService::printView(note);
+            fillPrintContext(db, view, options);
+            NoteBinding(db).bind(report, note.formatName, view, options);
             return pdf.isEmpty() ? report::ReportPrinter::printDirect(report, &printError)
                                  : report.renderToPdf(pdf, &printError);
         };
@@ -244,6 +255,7 @@ int runPdf(CliContext& ctx, QStringList& args) {
     StockMovements(db).takeForFirstPrint(number);
     const auto view = notes.view(number);
     if (!view) throw CliRefusal(Refusal::warning(NoteStore::missingText(number)));
+    fillPrintContext(db, *view, options);
     QString error;
     if (!NoteBinding(db).loadAndBind(report, found->name, *view, options, &error) ||
         !report.renderToPdf(out, &error))

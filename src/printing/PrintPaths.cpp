@@ -24,6 +24,7 @@ bool PrintPaths::printDirect(const NoteView& note, const QString& formatName,
     options.fromChooser = false;
     options.operatorName = m_ctx.session.operatorName();
     options.salesman = m_salesman;
+    options.recordsList = recordsList();
     NoteBinding(m_ctx.db).bind(r, formatName, note, options);
     return report::ReportPrinter::printDirect(r, &m_error);
 }
@@ -33,6 +34,7 @@ bool PrintPaths::printPreview(const NoteView& note) {
     options.deskCustomer = note.customer;
     options.operatorName = m_ctx.session.operatorName();
     options.salesman = m_salesman;
+    options.recordsList = recordsList();
     return runChooser(note, options);
 }
 
@@ -55,6 +57,7 @@ bool PrintPaths::printRecord(const QString& number, const QString& deskCustomer,
         options.deskCustomer = deskCustomer;
         options.operatorName = m_ctx.session.operatorName();
         options.salesman = salesman;
+        options.recordsList = recordsList();
         runChooser(*view, options);
         return true;
     } catch (const DbError& e) {

@@ -1,7 +1,7 @@
 // Printing notes to PDF through deliverydesk-cli: from the desk while issuing (note issue --pdf)
 // and from the stored note (note pdf), on the engine under test.
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "../report/ReportTestUtil.h"
 #include "TempDatabase.h"
@@ -34,11 +34,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("format");
         QTest::newRow("default") << QString();
         QTest::newRow("varnel") << QStringLiteral("Varnel格式(套打)");
+        QTest::newRow("ostrin") << QStringLiteral("Ostrin格式(套打)");  // prints the 业务员
     }
     void deskAndRecordPdf() {
         QFETCH(QString, format);
         dd::test::TempDatabase t;
-        t->exec(QStringLiteral("INSERT INTO cust (客户名称, 送货车牌) VALUES ('甲''s', '粤B1')"));
+        t->exec(QStringLiteral(
+            "INSERT INTO cust (客户名称, 送货车牌, 业务员) VALUES ('甲''s', '粤B1', '王业务')"));
         t->exec(QStringLiteral(
             "INSERT INTO sp (商品编号, 名称, 售价, 库存) VALUES ('A', '螺丝', 2, 50)"));
         t->exec(QStringLiteral(
@@ -64,6 +66,8 @@ private Q_SLOTS:
         const QString deskText = dd::test::pdfText(desk);
         QCOMPARE(dd::test::pdfText(record), deskText);
         QVERIFY2(deskText.contains(QStringLiteral("螺母")), qPrintable(deskText));
+        if (format.startsWith(QStringLiteral("Ostrin")))
+            QVERIFY2(deskText.contains(QStringLiteral("王业务")), qPrintable(deskText));
         QVERIFY2(deskText.contains(format.isEmpty() ? QStringLiteral("人民币玖圆整")
                                                     : QStringLiteral("￥9.00")),
                  qPrintable(deskText));
