@@ -210,14 +210,6 @@ qint64 Database::insert(const QString& sql, const Params& params, const QString&
     return q.value(0).toLongLong();
 }
 
-void Database::execScript(const QString& script) {
-    const QStringList statements = script.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    for (const QString& s : statements) {
-        const QString t = s.trimmed();
-        if (!t.isEmpty()) exec(t);
-    }
-}
-
 QStringList Database::tables() {
     QStringList names;
     QSqlQuery q =

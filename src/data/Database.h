@@ -57,8 +57,6 @@ public:
     QVariant scalar(const QString& sql, const Params& params = {});
     // Runs an INSERT and returns the value the engine assigned to `idColumn`.
     qint64 insert(const QString& sql, const Params& params, const QString& idColumn);
-    // Several statements separated by ';' with no parameters (schema scripts).
-    void execScript(const QString& script);
 
     bool tableExists(const QString& table);
     QStringList tables();
