@@ -489,19 +489,27 @@ int Schema::version(Database& db) {
     return db.scalar(QStringLiteral("SELECT MAX(version) FROM dd_schema")).toInt();
 }
 
-void Schema::prepare(Database& db, bool create) {
+int Schema::identify(Database& db, bool create) {
     const int v = version(db);
     if (v == 0) {
         if (!db.tables().isEmpty())
-            throw DbError(QStringLiteral("数据库中已有其他数据表, 不是送货单数据库"));
+            throw DbError(
+                QStringLiteral("数据库中已有其他数据表, 不是送货单数据库 (未作任何更改)"));
         if (!create) throw DbError(QStringLiteral("数据库是空的 (请先初始化数据库)"));
-        Schema::create(db);
-        return;
     }
     if (v > kCurrentVersion)
         throw DbError(QStringLiteral("数据库版本 %1 比本程序 (%2) 新, 请升级程序")
                           .arg(v)
                           .arg(kCurrentVersion));
+    return v;
+}
+
+void Schema::prepare(Database& db, bool create) {
+    const int v = identify(db, create);
+    if (v == 0) {
+        Schema::create(db);
+        return;
+    }
     if (v < kCurrentVersion) upgrade(db, v);
 }
 

@@ -20,6 +20,10 @@ public:
 
     // The version stored in the database; 0 when it has no version table.
     static int version(Database& db);
+    // Reads, without writing anything, whether the database is one of ours that this program can
+    // open, and returns its version (0: empty, to be created). Throws DbError for a database of
+    // another program, an empty one when `create` is false, and one written by a newer program.
+    static int identify(Database& db, bool create);
 
     // Creates every table, the view and the indexes, then the first rows, in one transaction.
     static void create(Database& db);
