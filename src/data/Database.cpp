@@ -201,9 +201,15 @@ void Database::openConnection(const QString& url, Access access) {
     if (name.startsWith(QLatin1Char('/'))) name = name.mid(1);
     m_db.setDatabaseName(name.isEmpty() ? u.userName() : name);
     m_db.setConnectOptions(QStringLiteral("connect_timeout=10"));
-    if (!m_db.open())
-        throw DbError(QStringLiteral("无法连接数据库服务器 %1: %2")
-                          .arg(u.host(), errorText(m_db.lastError())));
+    // Without a password in the URL, the server's client library takes it from PGPASSWORD or the
+    // password file (~/.pgpass), as every PostgreSQL program does.
+    if (!m_db.open()) {
+        QString text = errorText(m_db.lastError());
+        if (u.password().isEmpty() && text.contains(QLatin1String("password")))
+            text += QStringLiteral(
+                "\n(服务器密码可写在地址中, 或由环境变量 PGPASSWORD 或密码文件 ~/.pgpass 给出)");
+        throw DbError(QStringLiteral("无法连接数据库服务器 %1: %2").arg(u.host(), text));
+    }
     exec(QStringLiteral("SET client_min_messages TO warning"));
     if (m_readOnly) exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
     const QString schema = QUrlQuery(u).queryItemValue(QStringLiteral("schema"));

@@ -7,6 +7,7 @@
 
 #include "BuiltinTemplates.h"
 #include "Database.h"
+#include "PasswordHash.h"
 
 namespace dd {
 
@@ -615,6 +616,22 @@ void upgradeVersion3(Database& db) {
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS gys_code ON gys (编号)"));
 }
 
+// Version 4: every password an older database still keeps in plain text becomes its hash.
+void hashPlainPasswords(Database& db) {
+    // By value: rows of one password share its hash (IDs may repeat or be empty in old files).
+    QStringList plain;
+    QSqlQuery q = db.forwardQuery(QStringLiteral("SELECT DISTINCT 密码 FROM usertable"));
+    while (q.next()) {
+        const QString stored = q.value(0).toString();
+        if (!stored.trimmed().isEmpty() && !PasswordHash::isHash(stored)) plain << stored;
+    }
+    q.finish();
+    for (const QString& stored : plain)
+        db.exec(
+            QStringLiteral("UPDATE usertable SET 密码 = :hash WHERE 密码 = :old"),
+            {{QStringLiteral("hash"), PasswordHash::of(stored)}, {QStringLiteral("old"), stored}});
+}
+
 struct UpgradeStep {
     int version;
     void (*run)(Database&);
@@ -623,6 +640,7 @@ struct UpgradeStep {
 const UpgradeStep kUpgrades[] = {
     {2, upgradeVersion2},
     {3, upgradeVersion3},
+    {4, hashPlainPasswords},
 };
 
 }  // namespace

@@ -11,7 +11,9 @@ class Database;
 // older versions. Table and column names are the business's own (Chinese), unquoted everywhere.
 class Schema {
 public:
-    static constexpr int kCurrentVersion = 3;
+    // Versions: 1 the first schema; 2 order-line references and row keys; 3 supplier and
+    // basic-data row keys, selection ticks; 4 passwords hashed.
+    static constexpr int kCurrentVersion = 4;
 
     // Creates the schema on an empty database (when `create` is true) or upgrades an older one.
     // Throws DbError when the database is empty and `create` is false, or when it was written by a

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "TempDatabase.h"
+#include "data/ConsistencyCheck.h"
 #include "data/Schema.h"
 
 using namespace dd;
@@ -160,6 +161,23 @@ private Q_SLOTS:
         QCOMPARE(digest(path), before);
     }
 
+    void readOnlyCopyOfAnOlderVersionIsRefusedClearly() {
+        const QString path = makeDatabase(QStringLiteral("old-copy.db"), QStringLiteral("DELETE"));
+        {
+            auto db = Database::connect(QStringLiteral("sqlite:") + path);
+            db->exec(QStringLiteral("UPDATE dd_schema SET version = 1"));
+        }
+        QVERIFY(QFile::setPermissions(path, kReadOnly));
+        const QByteArray before = digest(path);
+        try {
+            Database::open(QStringLiteral("sqlite:") + path);
+            QFAIL("opened");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("只读")), qPrintable(e.message()));
+        }
+        QCOMPARE(digest(path), before);
+    }
+
     void damagedDatabaseIsNeverWrittenTo() {
         // A file in rollback-journal mode is switched to write-ahead logging when opened: that
         // is a write, so the damage is found first.
@@ -191,6 +209,22 @@ private Q_SLOTS:
         }
         db.reset();
         QCOMPARE(digest(wal), before);
+
+        // The check names the damage, reading only.
+        const auto r = dd::test::runCli({QStringLiteral("--database"),
+                                         QStringLiteral("sqlite:") + wal, QStringLiteral("check")});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.out.contains(QStringLiteral("已损坏")), qPrintable(r.out + r.err));
+        QCOMPARE(digest(wal), before);
+    }
+
+    void soundDatabasePassesTheCheck() {
+        const QString path = makeDatabase(QStringLiteral("sound.db"), QStringLiteral("WAL"));
+        const auto r =
+            dd::test::runCli({QStringLiteral("--database"), QStringLiteral("sqlite:") + path,
+                              QStringLiteral("check")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("检查通过")), qPrintable(r.out + r.err));
     }
 };
 
