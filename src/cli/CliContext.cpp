@@ -30,16 +30,19 @@ QString CliContext::databaseUrl() const {
 
 Database& CliContext::db() {
     if (!m_db) {
-        m_db = Database::open(databaseUrl(), Database::OpenMode::MustExist);
-        logIn();
+        // Kept only once the login succeeded: nothing reads a database nobody logged in to.
+        auto db = Database::open(databaseUrl(), Database::OpenMode::MustExist);
+        logIn(*db);
+        m_db = std::move(db);
     }
     return *m_db;
 }
 
 Database& CliContext::createDb() {
     if (!m_db) {
-        m_db = Database::open(databaseUrl(), Database::OpenMode::CreateIfMissing);
-        logIn();
+        auto db = Database::open(databaseUrl(), Database::OpenMode::CreateIfMissing);
+        logIn(*db);
+        m_db = std::move(db);
     }
     return *m_db;
 }
@@ -51,12 +54,13 @@ Database& CliContext::readOnlyDb() {
             !QFileInfo::exists(
                 url.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive) ? url.mid(7) : url))
             throw CliError(QStringLiteral("数据库文件不存在: %1").arg(url));
-        m_db = Database::connect(url, Database::Access::ReadOnly);
+        auto db = Database::connect(url, Database::Access::ReadOnly);
         try {
-            logIn();
+            logIn(*db);
         } catch (const DbError&) {
             // The users cannot be read: the damage is what the check will report.
         }
+        m_db = std::move(db);
     }
     return *m_db;
 }
@@ -73,8 +77,8 @@ const Session& CliContext::session() {
     return *m_session;
 }
 
-void CliContext::logIn() {
-    Users users(*m_db);
+void CliContext::logIn(Database& db) {
+    Users users(db);
     if (!userOption.isEmpty()) {
         m_session = take(users.login(userOption, passwordOption));
         return;

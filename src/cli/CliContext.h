@@ -84,7 +84,7 @@ public:
     void print(const QString& plain, const QJsonValue& json);
 
 private:
-    void logIn();
+    void logIn(Database& db);
 
     std::unique_ptr<Database> m_db;
     std::unique_ptr<Clock> m_clock;
