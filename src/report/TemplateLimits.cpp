@@ -55,6 +55,9 @@ QString TemplateLimits::checkObject(const ReportObject& o) {
             return QStringLiteral("对象 %1 的大小 %2 × %3 毫米太小 (至少 %4 毫米, 或为 0)")
                 .arg(objectLabel(o), mm(r.width()), mm(r.height()), mm(kMinObjectSize));
     }
+    if (o.cellWidth != 0 && !(o.cellWidth >= kMinObjectSize && std::isfinite(o.cellWidth)))
+        return QStringLiteral("对象 %1 的格宽 %2 毫米太小 (至少 %3 毫米, 或为 0)")
+            .arg(objectLabel(o), mm(o.cellWidth), mm(kMinObjectSize));
     if (!(o.fontSize >= kMinFontSize))
         return QStringLiteral("对象 %1 的字号 %2 太小 (至少 %3)")
             .arg(objectLabel(o), mm(o.fontSize), mm(kMinFontSize));

@@ -89,6 +89,11 @@ private Q_SLOTS:
                            lines("height=\"6\"",
                                  "<text x=\"0\" y=\"0\" w=\"20\" h=\"6\" size=\"0.01\">x</text>"))
             << 3 << 0 << false << QStringLiteral("字号");
+        QTest::newRow("digit cells of 0.0001 mm")
+            << templateXml(kPage, kHeader + lines("height=\"6\"",
+                                                  "<text x=\"0\" y=\"0\" w=\"60\" h=\"6\" "
+                                                  "cell-width=\"0.0001\">[sdbst.\"名称\"]</text>"))
+            << 3 << 0 << false << QStringLiteral("格宽");
         QTest::newRow("100,000 copies") << templateXml(kPage + " copies=\"100000\"", kHeader) << 0
                                         << 0 << false << QStringLiteral("copies");
         QTest::newRow("header and footer fill the page")
