@@ -184,6 +184,28 @@ private Q_SLOTS:
         Report r;
         QVERIFY(!r.load(*bytes));
         QVERIFY(r.errorString().contains(QStringLiteral("太小")));
+
+        // Issuing a note printed with it fails as a print: no note, no stock taken, no file.
+        t->exec(QStringLiteral("INSERT INTO cust (客户名称) VALUES ('甲')"));
+        t->exec(QStringLiteral(
+            "INSERT INTO sp (商品编号, 名称, 售价, 库存) VALUES ('A', '螺丝', 2, 50)"));
+        const QString pdf = m_dir.filePath(QStringLiteral("hostile-issue.pdf"));
+        QFile::remove(pdf);
+        QElapsedTimer timer;
+        timer.start();
+        const auto issued = dd::test::runCli(
+            {QStringLiteral("--database"), t.url(), QStringLiteral("note"), QStringLiteral("issue"),
+             QStringLiteral("--customer"), QStringLiteral("甲"), QStringLiteral("--line"),
+             QStringLiteral("A:5"), QStringLiteral("--pdf"), pdf, QStringLiteral("--format"),
+             QStringLiteral("恶意格式")});
+        qInfo("note issue --pdf with the stored format: %lld ms", timer.elapsed());
+        QVERIFY2(issued.code != 0, qPrintable(issued.out));
+        QVERIFY2(issued.err.contains(QStringLiteral("太小")), qPrintable(issued.err));
+        QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toInt(), 0);
+        QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM shdsp")).toInt(), 0);
+        QCOMPARE(t->scalar(QStringLiteral("SELECT 库存 FROM sp WHERE 商品编号 = 'A'")).toDouble(),
+                 50.0);
+        QVERIFY(!QFile::exists(pdf));
     }
 
     // The command line renders templates from JSON: its copies are held to the same limit.
