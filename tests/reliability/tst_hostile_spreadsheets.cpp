@@ -31,6 +31,14 @@ Entry bombSheet(const QByteArray& head, const QByteArray& chunk, qint64 repeat,
             tail + "</sheetData></worksheet>"};
 }
 
+// AddressSanitizer keeps freed memory in quarantine and adds its shadow: the peak says nothing
+// about the reader there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakIsMeaningful = false;
+#else
+constexpr bool kPeakIsMeaningful = true;
+#endif
+
 // Peak memory of this process in MB since the last reset (Linux); -1 where it cannot be read.
 qint64 peakMemoryMb() {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -141,7 +149,7 @@ private Q_SLOTS:
         qInfo("%s: %lld KB file, %lld ms, peak %lld MB: %s", QTest::currentDataTag(),
               qint64(file.size() / 1024), timer.elapsed(), peak,
               qPrintable(error.isEmpty() ? QStringLiteral("read") : error));
-        if (peak >= 0) QVERIFY2(peak < 500, qPrintable(QString::number(peak)));
+        if (kPeakIsMeaningful && peak >= 0) QVERIFY2(peak < 500, qPrintable(QString::number(peak)));
         if (message.isEmpty()) {
             QVERIFY2(error.isEmpty(), qPrintable(error));
             QCOMPARE(table.columns.value(0), QStringLiteral("商品编号"));
