@@ -142,7 +142,7 @@ private Q_SLOTS:
     void upgradeHashesPlainTextPasswords_data() {
         QTest::addColumn<int>("from");
         QTest::newRow("from version 1") << 1;
-        QTest::newRow("from version 3") << 3;  // versions without a step of their own
+        QTest::newRow("from version 3") << 3;  // the hashing step alone
     }
 
     void upgradeHashesPlainTextPasswords() {
