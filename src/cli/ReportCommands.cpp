@@ -4,10 +4,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 
 #include "CliContext.h"
 #include "data/BuiltinTemplates.h"
 #include "report/Report.h"
+#include "report/TemplateLimits.h"
 
 namespace dd::cli {
 
@@ -84,8 +86,15 @@ void bind(report::Report& r, const QJsonObject& data) {
             r.setPicture(name, image);
         }
     }
-    if (data.contains(QStringLiteral("copies")))
-        r.setCopies(data.value(QStringLiteral("copies")).toInt(1));
+    if (data.contains(QStringLiteral("copies"))) {
+        const double copies = data.value(QStringLiteral("copies")).toDouble(-1);
+        if (!(copies >= 1 && copies <= report::TemplateLimits::kMaxCopies) ||
+            copies != std::floor(copies))
+            throw CliError(QStringLiteral("份数须为 1 到 %1 的整数: %2")
+                               .arg(report::TemplateLimits::kMaxCopies)
+                               .arg(data.value(QStringLiteral("copies")).toVariant().toString()));
+        r.setCopies(int(copies));
+    }
 }
 
 int runTemplate(CliContext& ctx, QStringList& args) {
@@ -105,8 +114,9 @@ int runTemplate(CliContext& ctx, QStringList& args) {
     report::Report r;
     if (!r.load(readTemplate(source))) throw CliError(r.errorString());
     bind(r, readData(data));
-    const report::PreparedDocument doc = r.prepare();
     QString error;
+    if (!r.validate(&error)) throw CliError(error);
+    const report::PreparedDocument doc = r.prepare();
     if (!r.renderToPdf(pdf, &error)) throw CliError(error);
     ctx.print(QStringLiteral("已生成 %1 (%2 页)").arg(pdf).arg(doc.pages.size()),
               QJsonObject{{"pdf", pdf}, {"pages", int(doc.pages.size())}, {"copies", r.copies()}});

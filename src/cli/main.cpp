@@ -28,13 +28,20 @@ void printHelp(CliContext& ctx, const CommandTable& table) {
          "  --data DIR          数据文件夹 (含 kxdb.db)\n"
          "  --database URL      数据库: sqlite:文件 或 postgresql://用户:密码@主机:端口/库名\n"
          "  --today YYYY-MM-DD  以该日期作为今天\n"
-         "  --user NAME --password PW  以该用户身份操作 (user 命令的登录密码写在命令之前)\n"
-         "  --json              以 JSON 输出\n";
+         "  --user NAME         以该用户身份登录 (有用户设置了密码后, 每个命令都须登录)\n"
+         "  --password-stdin    登录密码从标准输入读一行; 也可由环境变量 DD_PASSWORD 给出\n"
+         "  --password PW       登录密码写在命令行上 (其他用户可从进程列表看到, 不建议)\n"
+         "                      (user 命令的登录密码选项写在命令之前)\n"
+         "  --json              以 JSON 输出\n"
+         "\n数据库服务器的密码可不写在地址中: 与 PostgreSQL 的其他程序一样, 由环境变量\n"
+         "PGPASSWORD 或密码文件 ~/.pgpass (Windows: %APPDATA%\\postgresql\\pgpass.conf) 给出。\n";
     o.flush();
 }
 
-// The login password. The `user` commands have a --password of their own (the new password), so
-// for them the login password is the one written before the command word.
+// The login password: --password, else one line read from standard input with
+// --password-stdin, else the environment variable DD_PASSWORD. The `user` commands have a
+// --password of their own (the new password), so for them the login options are those written
+// before the command word.
 QString takeLoginPassword(QStringList& args) {
     const QStringList valueOptions = {QStringLiteral("--data"), QStringLiteral("--database"),
                                       QStringLiteral("--user"), QStringLiteral("--password"),
@@ -42,12 +49,23 @@ QString takeLoginPassword(QStringList& args) {
     int command = 0;
     while (command < args.size() && args[command].startsWith(QLatin1String("--")))
         command += valueOptions.contains(args[command]) ? 2 : 1;
-    if (command >= args.size() || args[command] != QLatin1String("user"))
-        return takeOption(args, QStringLiteral("--password"));
-    QStringList head = args.mid(0, command);
-    const QString password = takeOption(head, QStringLiteral("--password"));
-    args = head + args.mid(command);
-    return password;
+    QString password;
+    bool fromStdin = false;
+    if (command >= args.size() || args[command] != QLatin1String("user")) {
+        password = takeOption(args, QStringLiteral("--password"));
+        fromStdin = takeFlag(args, QStringLiteral("--password-stdin"));
+    } else {
+        QStringList head = args.mid(0, command);
+        password = takeOption(head, QStringLiteral("--password"));
+        fromStdin = takeFlag(head, QStringLiteral("--password-stdin"));
+        args = head + args.mid(command);
+    }
+    if (!password.isEmpty()) return password;
+    if (fromStdin) {
+        QTextStream in(stdin);
+        return in.readLine();
+    }
+    return qEnvironmentVariable("DD_PASSWORD");
 }
 
 }  // namespace

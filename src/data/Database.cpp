@@ -34,6 +34,36 @@ QString sqlitePathOf(const QString& url) {
     return url;
 }
 
+QString nativePath(const QString& path) {
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+// A file the user made read-only. An administrator may write to any file, so the permission bits
+// count as well as what the system would allow.
+bool isReadOnlyFile(const QFileInfo& info) {
+    if (!info.isWritable()) return true;
+    // (The "user" permission is what the current user may do: an administrator's is always set.)
+    const QFileDevice::Permissions anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return !(info.permissions() & anyWrite);
+}
+
+// Refuses, before SQLite touches it, a file that cannot be a database: SQLite would take an empty
+// file for a new database and write one into it.
+void checkSqliteFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DbError(
+            QStringLiteral("无法打开数据库文件 %1: %2").arg(nativePath(path), f.errorString()));
+    if (f.size() == 0)
+        throw DbError(QStringLiteral("文件 %1 是空的, 不是送货单数据库 (文件未作任何更改)")
+                          .arg(nativePath(path)));
+    static const QByteArray header("SQLite format 3\0", 16);
+    if (f.read(16) != header)
+        throw DbError(QStringLiteral("文件 %1 不是数据库文件, 不是送货单数据库 (文件未作任何更改)")
+                          .arg(nativePath(path)));
+}
+
 }  // namespace
 
 Dialect::Engine Database::engineOf(const QString& url) {
@@ -66,41 +96,93 @@ Database::~Database() {
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
-std::unique_ptr<Database> Database::connect(const QString& url) {
+std::unique_ptr<Database> Database::connect(const QString& url, Access access) {
     std::unique_ptr<Database> db(new Database(engineOf(url)));
-    db->openConnection(url);
+    db->openConnection(url, access);
     return db;
 }
 
 std::unique_ptr<Database> Database::open(const QString& url, OpenMode mode) {
+    const bool create = mode == OpenMode::CreateIfMissing;
     if (engineOf(url) == Dialect::Engine::Sqlite) {
         const QString path = sqlitePathOf(url);
         QFileInfo info(path);
-        if (mode == OpenMode::MustExist && !info.exists())
-            throw DbError(
-                QStringLiteral("数据库文件不存在: %1").arg(QDir::toNativeSeparators(path)));
-        if (mode == OpenMode::CreateIfMissing && !info.exists()) QDir().mkpath(info.absolutePath());
+        if (!info.exists()) {
+            if (!create)
+                throw DbError(QStringLiteral("数据库文件不存在: %1").arg(nativePath(path)));
+            QDir().mkpath(info.absolutePath());
+        } else {
+            checkSqliteFile(path);
+        }
     }
     auto db = connect(url);
-    Schema::prepare(*db, mode == OpenMode::CreateIfMissing);
+    // Nothing is written before the database is known to be ours and sound.
+    const int version = Schema::identify(*db, create);
+    if (db->isReadOnly()) {
+        if (version < Schema::kCurrentVersion)
+            throw DbError(
+                QStringLiteral("数据库 %1 是只读的, 无法%2 (请先把文件复制到可以写入的位置)")
+                    .arg(db->isSqlite() ? nativePath(db->filePath()) : url,
+                         version == 0 ? QStringLiteral("创建") : QStringLiteral("升级")));
+        return db;
+    }
+    if (db->isSqlite()) {
+        const bool wal = db->scalar(QStringLiteral("PRAGMA journal_mode")).toString().toLower() ==
+                         QLatin1String("wal");
+        if (version > 0) {
+            // A damaged file is not written to, lest the damage spread. The check reads the whole
+            // file, so it runs when the first write comes (a connection that only reads never
+            // pays for it), or now when opening itself writes.
+            db->m_checkBeforeWriting = true;
+            if (!wal || version < Schema::kCurrentVersion) db->checkBeforeWriting();
+        }
+        if (!wal) db->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    }
+    Schema::prepare(*db, create);
     return db;
 }
 
-void Database::openConnection(const QString& url) {
+void Database::checkBeforeWriting() {
+    if (!m_checkBeforeWriting) return;
+    const QString problems = quickCheck();
+    if (!problems.isEmpty())
+        throw DbError(QStringLiteral("数据库文件 %1 已损坏, 为免损坏扩大, 没有写入任何数据。"
+                                     "请从备份恢复, 或用 deliverydesk-cli check 查看详情。\n%2")
+                          .arg(nativePath(m_filePath), problems));
+    m_checkBeforeWriting = false;
+}
+
+QString Database::quickCheck() {
+    if (!isSqlite()) return {};
+    QStringList problems;
+    QSqlQuery q = forwardQuery(QStringLiteral("PRAGMA quick_check(5)"));
+    while (q.next()) {
+        const QString line = q.value(0).toString();
+        if (line != QLatin1String("ok")) problems << line;
+    }
+    return problems.join(QLatin1Char('\n'));
+}
+
+void Database::openConnection(const QString& url, Access access) {
     m_url = url;
+    m_readOnly = access == Access::ReadOnly;
     m_connectionName = QStringLiteral("dd-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
     if (isSqlite()) {
-        m_filePath = QFileInfo(sqlitePathOf(url)).absoluteFilePath();
+        const QFileInfo info(sqlitePathOf(url));
+        m_filePath = info.absoluteFilePath();
+        // A read-only file (every backup copy is one) is read without SQLite trying to write.
+        if (info.exists() && isReadOnlyFile(info)) m_readOnly = true;
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         if (!m_db.isValid()) throw DbError(QStringLiteral("SQLite 驱动不可用 (QSQLITE)"));
         m_db.setDatabaseName(m_filePath);
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000");
+        if (m_readOnly) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        m_db.setConnectOptions(options);
         if (!m_db.open())
-            throw DbError(
-                QStringLiteral("无法打开数据库 %1: %2")
-                    .arg(QDir::toNativeSeparators(m_filePath), errorText(m_db.lastError())));
-        // A file that is not a database opens fine; the first statement tells.
-        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            throw DbError(QStringLiteral("无法打开数据库 %1: %2")
+                              .arg(nativePath(m_filePath), errorText(m_db.lastError())));
+        // Settings of this connection only; the file's journal mode is set by open() once the
+        // file is known to be ours.
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
         return;
@@ -119,9 +201,15 @@ void Database::openConnection(const QString& url) {
     if (name.startsWith(QLatin1Char('/'))) name = name.mid(1);
     m_db.setDatabaseName(name.isEmpty() ? u.userName() : name);
     m_db.setConnectOptions(QStringLiteral("connect_timeout=10"));
-    if (!m_db.open())
-        throw DbError(QStringLiteral("无法连接数据库服务器 %1: %2")
-                          .arg(u.host(), errorText(m_db.lastError())));
+    // Without a password in the URL, the server's client library takes it from PGPASSWORD or the
+    // password file (~/.pgpass), as every PostgreSQL program does.
+    if (!m_db.open()) {
+        QString text = errorText(m_db.lastError());
+        if (u.password().isEmpty() && text.contains(QLatin1String("password")))
+            text += QStringLiteral(
+                "\n(服务器密码可写在地址中, 或由环境变量 PGPASSWORD 或密码文件 ~/.pgpass 给出)");
+        throw DbError(QStringLiteral("无法连接数据库服务器 %1: %2").arg(u.host(), text));
+    }
     const QString schema = QUrlQuery(u).queryItemValue(QStringLiteral("schema"));
     if (!schema.isEmpty()) {
         static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
@@ -134,8 +222,9 @@ void Database::openConnection(const QString& url) {
 
 void Database::startSession() {
     exec(QStringLiteral("SET client_min_messages TO warning"));
+    if (m_readOnly) exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
     if (!m_schema.isEmpty()) {
-        exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(m_schema));
+        if (!m_readOnly) exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(m_schema));
         exec(QStringLiteral("SET search_path TO %1").arg(m_schema));
     }
 }
@@ -161,7 +250,12 @@ void Database::beforeStatement(const QString& sql) {
 void Database::fail(const QSqlQuery& q, const QString& sql) {
     // The connection itself may be what failed; the next statement checks it.
     if (isPostgres()) m_checkConnection = true;
-    throw DbError(errorText(q.lastError()), sql);
+    const QString text = errorText(q.lastError());
+    if (m_readOnly && isSqlite() && text.contains(QLatin1String("readonly"), Qt::CaseInsensitive))
+        throw DbError(QStringLiteral("数据库文件 %1 是只读的, 不能保存更改 (%2)")
+                          .arg(nativePath(m_filePath), text),
+                      sql);
+    throw DbError(text, sql);
 }
 
 void Database::prepareAndRun(QSqlQuery& q, const QString& sql, const Params& params) {
@@ -232,12 +326,23 @@ bool Database::tableExists(const QString& table) {
 
 void Database::begin() {
     if (m_depth == 0) {
+        checkBeforeWriting();
         // SQLite: take the write lock at once, so two writers queue instead of one failing when it
-        // upgrades its read lock. PostgreSQL locks rows with SELECT ... FOR UPDATE instead.
-        exec(isSqlite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        // upgrades its read lock. PostgreSQL locks rows with SELECT ... FOR UPDATE instead. A
+        // read-only file takes no write lock: reading goes on, a write fails with its message.
+        exec(isSqlite() && !m_readOnly ? QStringLiteral("BEGIN IMMEDIATE")
+                                       : QStringLiteral("BEGIN"));
     } else {
         exec(QStringLiteral("SAVEPOINT dd_sp%1").arg(m_depth));
     }
+    ++m_depth;
+}
+
+void Database::beginSnapshot() {
+    if (m_depth != 0) throw DbError(QStringLiteral("快照读取不能在进行中的事务里开始"));
+    // SQLite: a read transaction sees one state of the file from its first read on.
+    exec(isSqlite() ? QStringLiteral("BEGIN")
+                    : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
     ++m_depth;
 }
 

@@ -7,6 +7,7 @@
 
 #include "BuiltinTemplates.h"
 #include "Database.h"
+#include "PasswordHash.h"
 
 namespace dd {
 
@@ -489,19 +490,27 @@ int Schema::version(Database& db) {
     return db.scalar(QStringLiteral("SELECT MAX(version) FROM dd_schema")).toInt();
 }
 
-void Schema::prepare(Database& db, bool create) {
+int Schema::identify(Database& db, bool create) {
     const int v = version(db);
     if (v == 0) {
         if (!db.tables().isEmpty())
-            throw DbError(QStringLiteral("数据库中已有其他数据表, 不是送货单数据库"));
+            throw DbError(
+                QStringLiteral("数据库中已有其他数据表, 不是送货单数据库 (未作任何更改)"));
         if (!create) throw DbError(QStringLiteral("数据库是空的 (请先初始化数据库)"));
-        Schema::create(db);
-        return;
     }
     if (v > kCurrentVersion)
         throw DbError(QStringLiteral("数据库版本 %1 比本程序 (%2) 新, 请升级程序")
                           .arg(v)
                           .arg(kCurrentVersion));
+    return v;
+}
+
+void Schema::prepare(Database& db, bool create) {
+    const int v = identify(db, create);
+    if (v == 0) {
+        Schema::create(db);
+        return;
+    }
     if (v < kCurrentVersion) upgrade(db, v);
 }
 
@@ -607,6 +616,22 @@ void upgradeVersion3(Database& db) {
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS gys_code ON gys (编号)"));
 }
 
+// Version 4: every password an older database still keeps in plain text becomes its hash.
+void hashPlainPasswords(Database& db) {
+    // By value: rows of one password share its hash (IDs may repeat or be empty in old files).
+    QStringList plain;
+    QSqlQuery q = db.forwardQuery(QStringLiteral("SELECT DISTINCT 密码 FROM usertable"));
+    while (q.next()) {
+        const QString stored = q.value(0).toString();
+        if (!stored.trimmed().isEmpty() && !PasswordHash::isHash(stored)) plain << stored;
+    }
+    q.finish();
+    for (const QString& stored : plain)
+        db.exec(
+            QStringLiteral("UPDATE usertable SET 密码 = :hash WHERE 密码 = :old"),
+            {{QStringLiteral("hash"), PasswordHash::of(stored)}, {QStringLiteral("old"), stored}});
+}
+
 struct UpgradeStep {
     int version;
     void (*run)(Database&);
@@ -615,6 +640,7 @@ struct UpgradeStep {
 const UpgradeStep kUpgrades[] = {
     {2, upgradeVersion2},
     {3, upgradeVersion3},
+    {4, hashPlainPasswords},
 };
 
 }  // namespace

@@ -54,12 +54,15 @@ Outcome<QuickEntryResult> QuickEntry::enter(const QString& text, const QString& 
         if (exact.next()) match = productOf(exact);
     }
     if (!match) {
-        const QString like = m_db.dialect().like();
-        const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
+        const Dialect& d = m_db.dialect();
+        const QString pattern = Dialect::containsPattern(text);
         QSqlQuery q = m_db.forwardQuery(
-            productSelect() + QStringLiteral("WHERE (sp.商品编号 %1 :bh) OR (sp.名称 %1 :mc) OR "
-                                             "(sp.拼音码 %1 :pym) OR (sp.五笔码 %1 :wbm) LIMIT 2")
-                                  .arg(like),
+            productSelect() +
+                QStringLiteral("WHERE (%1) OR (%2) OR (%3) OR (%4) LIMIT 2")
+                    .arg(d.likeParam(QStringLiteral("sp.商品编号"), QStringLiteral("bh")),
+                         d.likeParam(QStringLiteral("sp.名称"), QStringLiteral("mc")),
+                         d.likeParam(QStringLiteral("sp.拼音码"), QStringLiteral("pym")),
+                         d.likeParam(QStringLiteral("sp.五笔码"), QStringLiteral("wbm"))),
             {{QStringLiteral("kmc"), customer},
              {QStringLiteral("bh"), pattern},
              {QStringLiteral("mc"), pattern},

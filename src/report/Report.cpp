@@ -6,6 +6,7 @@
 #include <QPdfWriter>
 
 #include "report/ReportPainter.h"
+#include "report/TemplateLimits.h"
 #include "report/TemplateXml.h"
 
 namespace dd::report {
@@ -95,6 +96,29 @@ PreparedDocument Report::prepare() const {
     return ReportLayout::prepare(m_template, m_datasets);
 }
 
+void Report::setCopies(int copies) {
+    m_template.page.copies = std::clamp(copies, 1, TemplateLimits::kMaxCopies);
+}
+
+namespace {
+// The reason a laid-out document cannot be output `copies` times, or empty.
+QString outputProblem(const PreparedDocument& doc, int copies) {
+    if (!doc.error.isEmpty()) return QStringLiteral("报表模板不能使用: %1").arg(doc.error);
+    const QString output = TemplateLimits::checkOutput(qint64(doc.pages.size()), copies);
+    return output.isEmpty() ? QString() : QStringLiteral("报表不能输出: %1").arg(output);
+}
+}  // namespace
+
+bool Report::validate(QString* error) const {
+    QString problem;
+    if (m_empty)
+        problem = QStringLiteral("没有载入报表模板");
+    else
+        problem = outputProblem(prepare(), copies());
+    if (error) *error = problem;
+    return problem.isEmpty();
+}
+
 void Report::applyPageLayout(QPagedPaintDevice& device, const ReportPage& page) {
     // Page sizes are kept portrait by Qt; a wide page is a portrait size turned to landscape.
     const bool landscape = page.width > page.height;
@@ -108,6 +132,10 @@ void Report::applyPageLayout(QPagedPaintDevice& device, const ReportPage& page) 
 
 bool Report::paint(QPagedPaintDevice& device, const PreparedDocument& doc, int copies,
                    QString* error) const {
+    if (const QString problem = outputProblem(doc, copies); !problem.isEmpty()) {
+        if (error) *error = problem;
+        return false;
+    }
     QPainter painter;
     if (!painter.begin(&device)) {
         if (error) *error = QStringLiteral("无法开始输出 (打印机或文件不可用)");
@@ -134,11 +162,16 @@ bool Report::renderToPdf(const QString& path, QString* error) const {
         return false;
     }
     const PreparedDocument doc = prepare();
+    const int copies = std::max(1, doc.page.copies);
+    if (const QString problem = outputProblem(doc, copies); !problem.isEmpty()) {
+        if (error) *error = problem;
+        return false;
+    }
     QPdfWriter writer(path);
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("DeliveryDesk"));
     applyPageLayout(writer, doc.page);
-    if (!paint(writer, doc, std::max(1, doc.page.copies), error)) {
+    if (!paint(writer, doc, copies, error)) {
         if (error && error->isEmpty()) *error = QStringLiteral("无法写入 PDF 文件 %1").arg(path);
         return false;
     }
