@@ -122,11 +122,6 @@ Outcome<ListStatement> DeliveryStatistics::statement(Kind kind, const ReportFilt
         select << month + QStringLiteral(" AS 月份");
         grouping << month;
     }
-    // Amounts are stored at whole cents: adding them up as cents keeps the sum exact on both
-    // engines, however many lines there are.
-    select << QStringLiteral("SUM(shdsp.数量) AS 数量")
-           << QStringLiteral("SUM(ROUND(shdsp.金额 * 100)) / 100.0 AS 金额");
-
     ListStatement s;
     QStringList where;
     excludeVoided(where, s.params);
@@ -139,11 +134,35 @@ Outcome<ListStatement> DeliveryStatistics::statement(Kind kind, const ReportFilt
         where << QStringLiteral("%1 %2 :box").arg(box->column, m_db.dialect().like());
         s.params.append({QStringLiteral("box"), box->text});
     }
-    s.select = QStringLiteral(
-                   "SELECT %1 FROM shd LEFT JOIN shdsp ON shd.送货单号 = shdsp.送货单号 "
-                   "WHERE %2 GROUP BY %3")
-                   .arg(select.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")),
-                        grouping.join(QStringLiteral(", ")));
+    // Amounts are stored at whole cents: adding them up as cents keeps the sum exact on both
+    // engines, however many lines there are.
+    QString from;
+    if (kind == Kind::Product) {
+        select << QStringLiteral("SUM(shdsp.数量) AS 数量")
+               << QStringLiteral("SUM(ROUND(shdsp.金额 * 100)) / 100.0 AS 金额");
+        from = QStringLiteral("shd LEFT JOIN shdsp ON shd.送货单号 = shdsp.送货单号");
+    } else {
+        // Grouped by values of the note: each note's lines are added up first, so the grouping
+        // handles one row per note instead of one per line (half the work on years of notes).
+        QString lines = QStringLiteral("shdsp");
+        if (period->bounded()) {
+            lines = QStringLiteral(
+                "shdsp WHERE 送货单号 IN (SELECT 送货单号 FROM shd WHERE 日期2 >= :lfd AND "
+                "日期2 <= :ltd)");
+            s.params.append({QStringLiteral("lfd"), *period->from});
+            s.params.append({QStringLiteral("ltd"), *period->to});
+        }
+        select << QStringLiteral("SUM(l.数量) AS 数量")
+               << QStringLiteral("SUM(l.分) / 100.0 AS 金额");
+        from =
+            QStringLiteral(
+                "shd LEFT JOIN (SELECT 送货单号, SUM(数量) AS 数量, SUM(ROUND(金额 * 100)) AS 分 "
+                "FROM %1 GROUP BY 送货单号) l ON shd.送货单号 = l.送货单号")
+                .arg(lines);
+    }
+    s.select = QStringLiteral("SELECT %1 FROM %2 WHERE %3 GROUP BY %4")
+                   .arg(select.join(QStringLiteral(", ")), from,
+                        where.join(QStringLiteral(" AND ")), grouping.join(QStringLiteral(", ")));
     QStringList order;
     for (const QString& g : grouping)
         order << g + QStringLiteral(" NULLS FIRST");
