@@ -29,6 +29,7 @@
 #include "desk/DeskPage.h"
 #include "printing/FormatChooser.h"
 #include "printing/PrintPaths.h"
+#include "reports/ReportLaunchers.h"
 
 namespace dd {
 
@@ -82,20 +83,35 @@ QList<MainWindow::Launcher> MainWindow::defaultToolbar() {
 
 QList<MainWindow::Launcher> MainWindow::defaultReportLinks() {
     const Action gated = Action::OpenReports;
+    // A statistics link chooses its report, runs it and shows the statistics screen.
+    const auto statistics = [](const QString& type) {
+        return [type](MainWindow& w) { ReportLaunchers::openStatistics(w.context(), &w, type); };
+    };
     return {
-        {QStringLiteral("送货汇总表\n(客户/月份)"), gated, nullptr},
-        {QStringLiteral("送货汇总表(客户)"), gated, nullptr},
-        {QStringLiteral("送货汇总表\n(车牌/月份)"), gated, nullptr},
-        {QStringLiteral("送货汇总表(车牌)"), gated, nullptr},
-        {QStringLiteral("送货汇总表\n(业务员)"), gated, nullptr},
-        {QStringLiteral("送货汇总表\n(业务员/月份)"), gated, nullptr},
-        {QStringLiteral("送货汇总表(月份)"), gated, nullptr},
-        {QStringLiteral("送货汇总表\n(产品)"), gated, nullptr},
-        {QStringLiteral("客户对账单"), gated, nullptr},
+        {QStringLiteral("送货汇总表\n(客户/月份)"), gated,
+         statistics(QStringLiteral("送货统计报表(客户、月份)"))},
+        {QStringLiteral("送货汇总表(客户)"), gated,
+         statistics(QStringLiteral("送货统计报表(客户)"))},
+        {QStringLiteral("送货汇总表\n(车牌/月份)"), gated,
+         statistics(QStringLiteral("送货统计报表(车牌、月份)"))},
+        {QStringLiteral("送货汇总表(车牌)"), gated,
+         statistics(QStringLiteral("送货统计报表(车牌)"))},
+        {QStringLiteral("送货汇总表\n(业务员)"), gated,
+         statistics(QStringLiteral("送货统计报表(业务员)"))},
+        {QStringLiteral("送货汇总表\n(业务员/月份)"), gated,
+         statistics(QStringLiteral("送货统计报表(业务员、月份)"))},
+        {QStringLiteral("送货汇总表(月份)"), gated,
+         statistics(QStringLiteral("送货统计报表(月份)"))},
+        {QStringLiteral("送货汇总表\n(产品)"), gated,
+         statistics(QStringLiteral("送货统计报表(产品)"))},
+        {QStringLiteral("客户对账单"), gated, statistics(QStringLiteral("送货对账单"))},
         {QStringLiteral("进货对账单"), std::nullopt, nullptr},
-        {QStringLiteral("利润统计"), gated, nullptr},
-        {QStringLiteral("客户账款统计"), gated, nullptr},
-        {QStringLiteral("库存报警查询"), std::nullopt, nullptr},
+        {QStringLiteral("利润统计"), gated,
+         [](MainWindow& w) { ReportLaunchers::openProfit(w.context(), &w); }},
+        {QStringLiteral("客户账款统计"), gated,
+         [](MainWindow& w) { ReportLaunchers::openBalances(w.context(), &w); }},
+        {QStringLiteral("库存报警查询"), std::nullopt,
+         [](MainWindow& w) { ReportLaunchers::openStockAlarm(w.context(), &w); }},
         {QStringLiteral("订单误期天数"), std::nullopt, nullptr},
     };
 }
