@@ -366,12 +366,26 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
         if (role != Qt::CheckStateRole) return {};
         return m_rowsData[index.row()].value(index.column()).toBool() ? Qt::Checked : Qt::Unchecked;
     }
-    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     const QVariant v = m_rowsData[index.row()].value(index.column());
     const int places = m_roundPlaces.value(index.column(), -1);
-    if (places < 0) return v;
+    if (role == Qt::TextAlignmentRole) {
+        const int type = v.typeId();
+        const bool number = places >= 0 || type == QMetaType::Double || type == QMetaType::Int ||
+                            type == QMetaType::LongLong;
+        return number ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    if (places < 0) {
+        // Every digit a number has, never "1.23457e+06".
+        if (role == Qt::DisplayRole && v.typeId() == QMetaType::Double && !v.isNull())
+            return Money::shortText(v.toDouble());
+        return v;
+    }
     const auto n = shownNumber(v, places);
-    return n ? QVariant(*n) : v;
+    if (!n) return v;
+    if (role == Qt::EditRole) return *n;
+    // Amounts with their two places ("1234.50"), other sums in their short form.
+    return places == Money::kAmountPlaces ? QString::number(*n, 'f', places) : Money::shortText(*n);
 }
 
 Qt::ItemFlags RecordListModel::flags(const QModelIndex& index) const {
