@@ -202,6 +202,16 @@ bool ReportScreen::run(const Outcome<ListStatement>& statement, const QString& t
     m_grid->setColumns(fields);
     for (auto it = captions.begin(); it != captions.end(); ++it)
         m_grid->setCaption(it.key(), it.value());
+    // Room for a firm's long names and for amounts of millions with their cents.
+    static const QHash<QString, int> widths = {
+        {QStringLiteral("客户名称"), 220}, {QStringLiteral("名称"), 180},
+        {QStringLiteral("送货单号"), 110}, {QStringLiteral("日期2"), 90},
+        {QStringLiteral("规格型号"), 110}, {QStringLiteral("金额"), 120},
+        {QStringLiteral("数量"), 100},     {QStringLiteral("利润"), 110},
+        {QStringLiteral("总金额"), 130},   {QStringLiteral("已收金额"), 130},
+        {QStringLiteral("欠款金额"), 130}};
+    for (const QString& f : fields)
+        if (widths.contains(f)) m_grid->setColumnWidth(f, widths.value(f));
     if (m_totalField != totalField && !m_totalField.isEmpty())
         m_grid->setFooterText(m_totalField, QString());
     m_totalField = totalField;
@@ -335,7 +345,6 @@ void ReportScreen::preview(const report::Report& report) {
         return;
     }
     report::PreviewWindow window(report, this);
-    window.setWindowState(Qt::WindowMaximized);
     window.exec();
 }
 

@@ -71,22 +71,27 @@ void StatisticsChart::rebuild() {
         top = std::max(top, b.value);
         bottom = std::min(bottom, b.value);
     }
+    set->setLabelColor(Qt::black);
     auto* series = new QBarSeries;
     series->append(set);
     series->setLabelsVisible(true);
     series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     series->setLabelsFormat(QStringLiteral("@value"));
     series->setLabelsPrecision(12);
+    // Many bars: the values stand upright above them, so they do not run into each other.
+    const bool crowded = m_bars.size() > 12;
+    if (crowded) series->setLabelsAngle(-90);
     m_chart->addSeries(series);
 
     auto* categories = new QBarCategoryAxis;
     categories->append(labels);
-    if (m_bars.size() > 12) categories->setLabelsAngle(-60);
+    categories->setTruncateLabels(false);
+    if (crowded) categories->setLabelsAngle(-90);
     m_chart->addAxis(categories, Qt::AlignBottom);
     series->attachAxis(categories);
     auto* values = new QValueAxis;
     // Room above the highest bar for its value.
-    values->setRange(bottom < 0 ? bottom * 1.15 : 0, top > 0 ? top * 1.15 : 1);
+    values->setRange(bottom < 0 ? bottom * 1.3 : 0, top > 0 ? top * (crowded ? 1.3 : 1.15) : 1);
     values->setLabelFormat(QStringLiteral("%.2f"));
     m_chart->addAxis(values, Qt::AlignLeft);
     series->attachAxis(values);

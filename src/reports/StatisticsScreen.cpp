@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabWidget>
@@ -124,6 +125,16 @@ StatisticsScreen::StatisticsScreen(AppContext& ctx, QWidget* parent)
     m_tabs->addTab(chartPage, QStringLiteral("统计资料图形"));
     layout()->addWidget(m_tabs);
     static_cast<QVBoxLayout*>(layout())->setStretchFactor(m_tabs, 1);
+    // Ctrl+Tab (or Ctrl+PgDn / Ctrl+PgUp) turns between the list and the chart from any box.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown),
+          QKeySequence(Qt::CTRL | Qt::Key_PageUp),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)}) {
+        auto* turn = new QShortcut(keys, this);
+        turn->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(turn, &QShortcut::activated, this,
+                [this] { m_tabs->setCurrentIndex(1 - m_tabs->currentIndex()); });
+    }
     // Alt+T is "确定" on the list and "打印统计图" on the chart.
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         m_run->setShortcut(index == 1 ? QKeySequence() : QKeySequence::mnemonic(m_run->text()));
@@ -145,6 +156,8 @@ void StatisticsScreen::showEvent(QShowEvent* event) {
     filterBox(kTo)->setDefaultDay(today);
     loadFilterValues();
     ReportScreen::showEvent(event);
+    // The clerk starts with the first box.
+    filterBox(kFrom)->edit()->setFocus();
 }
 
 ReportFilter StatisticsScreen::filter() const {
