@@ -89,6 +89,8 @@ void ProfitScreen::showEvent(QShowEvent* event) {
     filterBox(QStringLiteral("日期到"))->setDefaultDay(today);
     loadFilterValues();
     ReportScreen::showEvent(event);
+    // The clerk starts with the first box.
+    filterBox(QStringLiteral("日期从"))->edit()->setFocus();
 }
 
 ReportFilter ProfitScreen::filter() const {
@@ -107,10 +109,23 @@ bool ProfitScreen::runReport() {
     const auto period = ReportPeriod::read(f.dateFrom, f.dateTo, QStringLiteral("日期从"));
     const QString line =
         Profit::title() + QStringLiteral("  ") + (period ? period->text() : QString());
-    return run(Profit(m_ctx.db).statement(f), line, Profit::fields(),
-               {{QStringLiteral("日期2"), QStringLiteral("日期")},
-                {QStringLiteral("折扣"), QStringLiteral("折扣%")}},
-               QStringLiteral("合计:"), QStringLiteral("名称"));
+    if (!run(Profit(m_ctx.db).statement(f), line, Profit::fields(),
+             {{QStringLiteral("日期2"), QStringLiteral("日期")},
+              {QStringLiteral("折扣"), QStringLiteral("折扣%")}},
+             QStringLiteral("合计:"), QStringLiteral("名称")))
+        return false;
+    // Thirteen columns on one screen, the profit and its sum in view at 1366 pixels.
+    static const QList<std::pair<QString, int>> widths = {
+        {QStringLiteral("日期2"), 86},     {QStringLiteral("送货单号"), 100},
+        {QStringLiteral("客户名称"), 170}, {QStringLiteral("送货车牌"), 80},
+        {QStringLiteral("业务员"), 64},    {QStringLiteral("状态"), 64},
+        {QStringLiteral("商品编号"), 90},  {QStringLiteral("名称"), 150},
+        {QStringLiteral("数量"), 70},      {QStringLiteral("进价"), 70},
+        {QStringLiteral("售价"), 70},      {QStringLiteral("折扣"), 56},
+        {QStringLiteral("利润"), 100}};
+    for (const auto& [field, width] : widths)
+        m_grid->setColumnWidth(field, width);
+    return true;
 }
 
 void ProfitScreen::exportReport() {
@@ -153,6 +168,8 @@ void BalancesScreen::showEvent(QShowEvent* event) {
     filterBox(QStringLiteral("日期到"))->setDefaultDay(today);
     loadFilterValues();
     ReportScreen::showEvent(event);
+    // The clerk starts with the first box.
+    filterBox(QStringLiteral("日期从"))->edit()->setFocus();
 }
 
 ReportFilter BalancesScreen::filter() const {

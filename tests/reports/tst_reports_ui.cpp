@@ -386,6 +386,8 @@ void TestReportsUi::profitBalancesAndStockAlarm() {
     ProfitScreen profit(*m_ctx);
     profit.show();
     QVERIFY(QTest::qWaitForWindowActive(&profit));
+    // The clerk starts typing in the first box.
+    QCOMPARE(focused(), profit.filterBox(QStringLiteral("日期从"))->edit());
     profit.filterBox(QStringLiteral("客户名称"))->edit()->setFocus();
     type(QStringLiteral("甲"));  // contains
     press(Qt::Key_Return);
@@ -400,6 +402,7 @@ void TestReportsUi::profitBalancesAndStockAlarm() {
     BalancesScreen balances(*m_ctx);
     balances.show();
     QVERIFY(QTest::qWaitForWindowActive(&balances));
+    QCOMPARE(focused(), balances.filterBox(QStringLiteral("日期从"))->edit());
     balances.filterBox(QStringLiteral("客户名称"))->edit()->setFocus();
     type(QStringLiteral("%"));
     accelerator(Qt::Key_T);
