@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
@@ -34,6 +35,22 @@
 namespace dd {
 
 namespace {
+
+// A link of the report tab: Enter opens it as Space and a click do.
+class ReportLink : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            event->modifiers() == Qt::NoModifier) {
+            animateClick();
+            return;
+        }
+        QToolButton::keyPressEvent(event);
+    }
+};
 
 QString plainCaption(QString caption) {
     caption.remove(QLatin1Char('&'));
@@ -235,7 +252,7 @@ QWidget* MainWindow::buildReportsPage() {
     for (int i = 0; i < m_reportLaunchers.size(); ++i) {
         const Launcher& l = m_reportLaunchers[i];
         if (!l.open) continue;
-        auto* link = new QToolButton;
+        auto* link = new ReportLink;
         link->setText(l.caption);
         link->setObjectName(plainCaption(l.caption));
         link->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
