@@ -92,6 +92,8 @@ void StatisticsChart::rebuild() {
     auto* values = new QValueAxis;
     // Room above the highest bar for its value.
     values->setRange(bottom < 0 ? bottom * 1.3 : 0, top > 0 ? top * (crowded ? 1.3 : 1.15) : 1);
+    // Round steps on the axis (0, 500, 1000 …) rather than fractions of the highest bar.
+    values->applyNiceNumbers();
     values->setLabelFormat(QStringLiteral("%.2f"));
     m_chart->addAxis(values, Qt::AlignLeft);
     series->attachAxis(values);
