@@ -1,5 +1,6 @@
 // The report screens by keyboard: filters typed, Enter, a report chosen from the menu, the chart,
 // the statement settings and print, export; profit, stock alarm and balances.
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QChartView>
@@ -10,6 +11,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -76,10 +78,18 @@ bool backTo(QWidget* window) {
 }
 
 // Alt + the underlined letter of a button: the button shows itself pressed for a moment and
-// then acts.
+// then acts; this waits until it has (a loaded machine may take longer than the moment).
 void accelerator(int key) {
     press(key, Qt::AltModifier);
-    QTest::qWait(150);
+    QTest::qWait(20);
+    QTest::qWaitFor(
+        [] {
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isDown()) return false;
+            return true;
+        },
+        5000);
+    QTest::qWait(1);
 }
 
 }  // namespace
@@ -97,6 +107,7 @@ private slots:
     void exportWritesTheShownColumnsUnderTheReportType();
     void statementSettingsPrintAndChartPrint();
     void profitBalancesAndStockAlarm();
+    void randomKeysOverTheReportScreens();
 
 private:
     void addNote(const QString& number, const QString& customer, const QDate& day,
@@ -430,6 +441,139 @@ void TestReportsUi::profitBalancesAndStockAlarm() {
     QVERIFY(alarm.waitUntilIdle());
     QCOMPARE(alarm.grid()->value(0, QStringLiteral("商品编号")).toString(), QStringLiteral("P2"));
     QVERIFY(alarm.grid()->isColumnVisible(QStringLiteral("库存上限")));
+}
+
+// A seeded stream of random keys, scans and accelerators over each report screen (menus,
+// calendars, the settings dialog and exports included): every screen stays alive, the database
+// is read and never changed (the statement settings aside), and afterwards a known report still
+// gives its hand-worked figures. DD_MONKEY_SEED replays a run.
+void TestReportsUi::randomKeysOverTheReportScreens() {
+    const quint32 seed = qEnvironmentVariableIsSet("DD_MONKEY_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("DD_MONKEY_SEED"))
+                             : 20261212u;
+    const QString replay = QStringLiteral(" (DD_MONKEY_SEED=%1)").arg(seed);
+    QRandomGenerator random(seed);
+    const auto fingerprint = [this] {
+        return m_t->db()
+                   .scalar(QStringLiteral("SELECT COUNT(*) || '/' || SUM(金额) FROM shdsp"))
+                   .toString() +
+               QLatin1Char('|') +
+               m_t->db()
+                   .scalar(QStringLiteral("SELECT COUNT(*) || '/' || SUM(总金额) FROM shd"))
+                   .toString() +
+               QLatin1Char('|') +
+               m_t->db().scalar(QStringLiteral("SELECT SUM(库存) FROM sp")).toString();
+    };
+    const QString before = fingerprint();
+    const QString typed = QStringLiteral("0123456789-%/.a 甲乙公司螺母浙");
+    const std::pair<int, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Return, {}},
+                                                          {Qt::Key_Tab, {}},
+                                                          {Qt::Key_Backtab, Qt::ShiftModifier},
+                                                          {Qt::Key_Escape, {}},
+                                                          {Qt::Key_Up, {}},
+                                                          {Qt::Key_Down, {}},
+                                                          {Qt::Key_Down, Qt::AltModifier},
+                                                          {Qt::Key_F4, {}},
+                                                          {Qt::Key_Backspace, {}},
+                                                          {Qt::Key_Delete, {}},
+                                                          {Qt::Key_Space, {}},
+                                                          {Qt::Key_PageDown, {}},
+                                                          {Qt::Key_Tab, Qt::ControlModifier},
+                                                          {Qt::Key_A, Qt::ControlModifier}};
+    int previews = 0;
+    int exports = 0;
+
+    const auto drive = [&](ReportScreen& screen, const QList<Qt::Key>& accelerators, int steps) {
+        screen.setExportFolder(m_exports.path());
+        screen.setFileOpener([&](const QUrl&) {
+            ++exports;
+            return true;
+        });
+        screen.setPreviewHandler([&](const report::Report&) { ++previews; });
+        screen.resize(1366, 740);
+        for (int i = 0; i < steps; ++i) {
+            MessageBoxes::setAnswer(random.bounded(2) == 0);
+            if (!screen.isVisible()) screen.show();
+            if (!QApplication::activePopupWidget() && !QApplication::activeModalWidget() &&
+                !QApplication::focusWidget())
+                screen.activateWindow();
+            QWidget* popup = QApplication::activePopupWidget();
+            QWidget* target = popup && popup->focusWidget() ? popup->focusWidget() : popup;
+            if (!target) target = QApplication::focusWidget();
+            if (!target) target = QApplication::activeModalWidget();
+            if (!target) target = &screen;
+            const int dice = random.bounded(40);
+            if (dice == 0) {
+                // An accelerator: its button shows itself pressed, then acts.
+                QTest::keyClick(target, accelerators[random.bounded(int(accelerators.size()))],
+                                Qt::AltModifier);
+                QTest::qWait(120);
+            } else if (dice == 1) {
+                // A scan: a burst of characters ending in Enter.
+                for (const QChar c : QStringLiteral("2026-01-15"))
+                    QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c),
+                                        Qt::NoModifier);
+                QTest::keyClick(target, Qt::Key_Return);
+            } else if (dice < 14) {
+                const auto& [key, mods] = keys[random.bounded(int(std::size(keys)))];
+                QTest::keyClick(target, Qt::Key(key), mods);
+            } else {
+                const QChar c = typed[random.bounded(int(typed.size()))];
+                QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
+            }
+            if (i % 40 == 0) QTest::qWait(1);
+        }
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        while (QWidget* modal = QApplication::activeModalWidget()) {
+            if (modal == &screen) break;
+            modal->close();
+        }
+        QVERIFY2(screen.waitUntilIdle(60000), qPrintable(screen.windowTitle() + replay));
+    };
+
+    {
+        StatisticsScreen screen(*m_ctx);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        drive(screen, {Qt::Key_R, Qt::Key_T, Qt::Key_P, Qt::Key_C, Qt::Key_X}, 1500);
+        if (QTest::currentTestFailed()) return;
+        // Afterwards the screen still gives the known figures.
+        screen.show();
+        for (const QString& name :
+             {QStringLiteral("日期从"), QStringLiteral("日期到"), QStringLiteral("客户名称"),
+              QStringLiteral("送货车牌"), QStringLiteral("业务员"), QStringLiteral("名称")})
+            screen.filterBox(name)->edit()->clear();
+        screen.chooseReport(QStringLiteral("送货统计报表(客户)"));
+        QVERIFY(screen.waitUntilIdle());
+        QVERIFY2(screen.grid()->footerText(QStringLiteral("金额")) == QStringLiteral("28.50"),
+                 qPrintable(screen.grid()->footerText(QStringLiteral("金额")) + replay));
+    }
+    {
+        ProfitScreen screen(*m_ctx);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        drive(screen, {Qt::Key_T, Qt::Key_E, Qt::Key_X}, 600);
+        if (QTest::currentTestFailed()) return;
+    }
+    {
+        BalancesScreen screen(*m_ctx);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        drive(screen, {Qt::Key_T, Qt::Key_E, Qt::Key_X}, 600);
+        if (QTest::currentTestFailed()) return;
+    }
+    {
+        StockAlarmScreen screen(*m_ctx);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        drive(screen, {Qt::Key_D, Qt::Key_C, Qt::Key_E, Qt::Key_X}, 400);
+        if (QTest::currentTestFailed()) return;
+    }
+    QVERIFY2(fingerprint() == before,
+             qPrintable(fingerprint() + QStringLiteral(" was ") + before + replay));
+    qInfo("%d previews, %d exports, %lld message boxes", previews, exports,
+          qlonglong(MessageBoxes::recorded().size()));
 }
 
 QTEST_MAIN(TestReportsUi)
