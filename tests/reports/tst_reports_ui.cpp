@@ -82,13 +82,14 @@ bool backTo(QWidget* window) {
 void accelerator(int key) {
     press(key, Qt::AltModifier);
     QTest::qWait(20);
-    QTest::qWaitFor(
+    const bool released = QTest::qWaitFor(
         [] {
             for (QWidget* w : QApplication::allWidgets())
                 if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isDown()) return false;
             return true;
         },
         5000);
+    if (!released) qWarning("a button stayed pressed");
     QTest::qWait(1);
 }
 
