@@ -72,6 +72,9 @@ void FilterBox::showPopup(QFrame* popup, QWidget* focus) {
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setFrameShape(QFrame::StyledPanel);
     connect(popup, &QObject::destroyed, m_edit, [this] {
+        // The popup is half destroyed here: forget it before the focus moves, so the focus
+        // events passing eventFilter() never look at it.
+        m_popup.clear();
         if (isVisible()) m_edit->setFocus();
     });
     m_popup = popup;
