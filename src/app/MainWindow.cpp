@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
@@ -26,11 +27,28 @@
 #include "printing/PrintPaths.h"
 #include "records/RecordListModel.h"
 #include "records/RecordsPage.h"
+#include "reports/ReportLaunchers.h"
 #include "widgets/MessageBoxes.h"
 
 namespace dd {
 
 namespace {
+
+// A link of the report tab: Enter opens it as Space and a click do.
+class ReportLink : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            event->modifiers() == Qt::NoModifier) {
+            animateClick();
+            return;
+        }
+        QToolButton::keyPressEvent(event);
+    }
+};
 
 QString plainCaption(QString caption) {
     caption.remove(QLatin1Char('&'));
@@ -80,20 +98,35 @@ QList<MainWindow::Launcher> MainWindow::defaultToolbar() {
 
 QList<MainWindow::Launcher> MainWindow::defaultReportLinks() {
     const Action gated = Action::OpenReports;
+    // A statistics link chooses its report, runs it and shows the statistics screen.
+    const auto statistics = [](const QString& type) {
+        return [type](MainWindow& w) { ReportLaunchers::openStatistics(w.context(), &w, type); };
+    };
     return {
-        {QStringLiteral("送货汇总表\n(客户/月份)"), gated, nullptr},
-        {QStringLiteral("送货汇总表(客户)"), gated, nullptr},
-        {QStringLiteral("送货汇总表\n(车牌/月份)"), gated, nullptr},
-        {QStringLiteral("送货汇总表(车牌)"), gated, nullptr},
-        {QStringLiteral("送货汇总表\n(业务员)"), gated, nullptr},
-        {QStringLiteral("送货汇总表\n(业务员/月份)"), gated, nullptr},
-        {QStringLiteral("送货汇总表(月份)"), gated, nullptr},
-        {QStringLiteral("送货汇总表\n(产品)"), gated, nullptr},
-        {QStringLiteral("客户对账单"), gated, nullptr},
+        {QStringLiteral("送货汇总表\n(客户/月份)"), gated,
+         statistics(QStringLiteral("送货统计报表(客户、月份)"))},
+        {QStringLiteral("送货汇总表(客户)"), gated,
+         statistics(QStringLiteral("送货统计报表(客户)"))},
+        {QStringLiteral("送货汇总表\n(车牌/月份)"), gated,
+         statistics(QStringLiteral("送货统计报表(车牌、月份)"))},
+        {QStringLiteral("送货汇总表(车牌)"), gated,
+         statistics(QStringLiteral("送货统计报表(车牌)"))},
+        {QStringLiteral("送货汇总表\n(业务员)"), gated,
+         statistics(QStringLiteral("送货统计报表(业务员)"))},
+        {QStringLiteral("送货汇总表\n(业务员/月份)"), gated,
+         statistics(QStringLiteral("送货统计报表(业务员、月份)"))},
+        {QStringLiteral("送货汇总表(月份)"), gated,
+         statistics(QStringLiteral("送货统计报表(月份)"))},
+        {QStringLiteral("送货汇总表\n(产品)"), gated,
+         statistics(QStringLiteral("送货统计报表(产品)"))},
+        {QStringLiteral("客户对账单"), gated, statistics(QStringLiteral("送货对账单"))},
         {QStringLiteral("进货对账单"), std::nullopt, nullptr},
-        {QStringLiteral("利润统计"), gated, nullptr},
-        {QStringLiteral("客户账款统计"), gated, nullptr},
-        {QStringLiteral("库存报警查询"), std::nullopt, nullptr},
+        {QStringLiteral("利润统计"), gated,
+         [](MainWindow& w) { ReportLaunchers::openProfit(w.context(), &w); }},
+        {QStringLiteral("客户账款统计"), gated,
+         [](MainWindow& w) { ReportLaunchers::openBalances(w.context(), &w); }},
+        {QStringLiteral("库存报警查询"), std::nullopt,
+         [](MainWindow& w) { ReportLaunchers::openStockAlarm(w.context(), &w); }},
         {QStringLiteral("订单误期天数"), std::nullopt, nullptr},
     };
 }
@@ -224,7 +257,7 @@ QWidget* MainWindow::buildReportsPage() {
     for (int i = 0; i < m_reportLaunchers.size(); ++i) {
         const Launcher& l = m_reportLaunchers[i];
         if (!l.open) continue;
-        auto* link = new QToolButton;
+        auto* link = new ReportLink;
         link->setText(l.caption);
         link->setObjectName(plainCaption(l.caption));
         link->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));

@@ -41,6 +41,11 @@ QString Dialect::yearOf(const QString& e) const {
                         : QStringLiteral("CAST(strftime('%Y', %1) AS INTEGER)").arg(e);
 }
 
+QString Dialect::yearMonthOf(const QString& e) const {
+    return isPostgres() ? QStringLiteral("to_char(%1, 'YYYY-MM')").arg(e)
+                        : QStringLiteral("strftime('%Y-%m', %1)").arg(e);
+}
+
 QString Dialect::daysBetween(const QString& from, const QString& to) const {
     return isPostgres()
                ? QStringLiteral("(CAST(%2 AS DATE) - CAST(%1 AS DATE))").arg(from, to)

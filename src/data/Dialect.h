@@ -35,6 +35,8 @@ public:
     QString monthOf(const QString& dateExpr) const;
     // Year of a date column or expression, as an integer.
     QString yearOf(const QString& dateExpr) const;
+    // Year and month of a date column or expression, as the text "2026-01".
+    QString yearMonthOf(const QString& dateExpr) const;
     // Whole days from `from` to `to` (to - from) for two date or timestamp expressions.
     QString daysBetween(const QString& from, const QString& to) const;
     // Suffix that locks the rows a SELECT reads until the transaction ends (empty on SQLite, where

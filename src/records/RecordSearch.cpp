@@ -30,6 +30,8 @@ ListStatement ListStatement::sortedBy(const QString& field, bool descending) con
     if (field.compare(QStringLiteral("送货单号"), Qt::CaseInsensitive) != 0)
         s.orderBy += QStringLiteral(", 送货单号 DESC");
     s.params = params;
+    s.shownSums = shownSums;
+    s.fetchAll = fetchAll;
     return s;
 }
 

@@ -182,6 +182,11 @@ private Q_SLOTS:
             }
         }
 
+        // Enter on a link opens it, as Space does.
+        QAbstractButton* alarm = w.reportLink(QStringLiteral("库存报警查询"));
+        QTest::keyClick(alarm, Qt::Key_Return);
+        QTRY_COMPARE(counting.opened.value(QStringLiteral("库存报警查询")), 2);
+
         // The toolbar keeps its order; the other gated launchers refuse with their own text.
         const QStringList order = {"客户订单&R", "进货管理&J", "产品资料&Z", "用户管理&E",
                                    "客户资料&U", "供应商&G",   "系统设置&S", "界面设置&C",
