@@ -9,13 +9,24 @@
 #include "data/BuiltinTemplates.h"
 #include "data/DataFolder.h"
 #include "data/Database.h"
+#include "data/Version.h"
+
+#include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
+    // Answered before the window system is reached, so it also works without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+            std::printf("deliverydesk %s\n", dd::kVersion);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("DeliveryDesk"));
     QApplication::setApplicationName(QStringLiteral("DeliveryDesk"));
     QApplication::setApplicationDisplayName(QStringLiteral("送货单管理"));
-    QApplication::setApplicationVersion(QStringLiteral(DD_VERSION));
+    QApplication::setApplicationVersion(QString::fromUtf8(dd::kVersion));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("送货单管理"));
