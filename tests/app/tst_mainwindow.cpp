@@ -231,6 +231,7 @@ private Q_SLOTS:
             ++pictures;
             QVERIFY2(!QImage(dir.filePath(m.captured(1))).isNull(), qPrintable(m.captured(1)));
         }
+        QVERIFY(pictures > 0);
         static const QRegularExpression link(QStringLiteral("href=\"#([^\"]+)\""));
         for (const auto& m : link.globalMatch(html))
             QVERIFY2(html.contains(QStringLiteral("id=\"%1\"").arg(m.captured(1))),
@@ -274,6 +275,7 @@ private Q_SLOTS:
                     !browser->loadResource(QTextDocument::ImageResource, QUrl(img.name())).isNull(),
                     qPrintable(img.name()));
             }
+        QVERIFY(images > 0);
 
         browser->verticalScrollBar()->setValue(0);
         trigger(QStringLiteral("视频教程"));
