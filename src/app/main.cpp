@@ -2,6 +2,7 @@
 // main window.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QMessageBox>
 
 #include "MainWindow.h"
@@ -27,6 +28,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("DeliveryDesk"));
     QApplication::setApplicationDisplayName(QStringLiteral("送货单管理"));
     QApplication::setApplicationVersion(QString::fromUtf8(dd::kVersion));
+    QApplication::setDesktopFileName(QStringLiteral("org.deliverydesk.DeliveryDesk"));
+    QIcon icon;
+    for (const char* size : {"32x32", "64x64", "256x256"})
+        icon.addFile(QStringLiteral(":/icons/%1/deliverydesk.png").arg(QLatin1String(size)));
+    QApplication::setWindowIcon(icon);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("送货单管理"));
