@@ -325,7 +325,7 @@ void MainWindow::openFormatMaintenance() {
 }
 
 void MainWindow::showHelpMenu() {
-    QMenu* menu = HelpMenu::create(this);
+    QMenu* menu = HelpMenu::create(this, &m_ctx.db);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(QCursor::pos());
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QEventLoop>
+#include <QIcon>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QThread>
@@ -14,7 +15,11 @@
 #include "data/DataFolder.h"
 #include "data/Database.h"
 #include "data/RunMarker.h"
+#include "data/Version.h"
 #include "widgets/ScreenAction.h"
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -78,11 +83,23 @@ void checkAfterUncleanExit(const QString& url) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Answered before the window system is reached, so it also works without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+            std::printf("deliverydesk %s\n", dd::kVersion);
+            return 0;
+        }
+    }
     Application app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("DeliveryDesk"));
     QApplication::setApplicationName(QStringLiteral("DeliveryDesk"));
     QApplication::setApplicationDisplayName(QStringLiteral("送货单管理"));
-    QApplication::setApplicationVersion(QStringLiteral(DD_VERSION));
+    QApplication::setApplicationVersion(QString::fromUtf8(dd::kVersion));
+    QApplication::setDesktopFileName(QStringLiteral("org.deliverydesk.DeliveryDesk"));
+    QIcon icon;
+    for (const char* size : {"32x32", "64x64", "256x256"})
+        icon.addFile(QStringLiteral(":/icons/%1/deliverydesk.png").arg(QLatin1String(size)));
+    QApplication::setWindowIcon(icon);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("送货单管理"));

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "TempDatabase.h"
+#include "data/DataFolder.h"
 #include "data/Schema.h"
 
 using namespace dd;
@@ -336,6 +337,31 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DbError, Database::open(garbage));
         QCOMPARE(QFile(garbage).size(), 4096);
         QVERIFY_THROWS_EXCEPTION(DbError, Database::open(QStringLiteral("mysql://x/y")));
+    }
+
+    // What the about box shows of the connection: where the data is, never the password.
+    void descriptionNamesTheDatabaseWithoutPassword_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("sqlite file")
+            << "sqlite:/srv/firm/kxdb.db"
+            << "SQLite 文件 " + QDir::toNativeSeparators("/srv/firm/kxdb.db");
+        QTest::newRow("server with password") << "postgresql://dd:s3cret@db.local:5433/firm"
+                                              << "PostgreSQL db.local:5433/firm（用户 dd）";
+        QTest::newRow("database named after the user") << "postgres://clerk:pw@10.0.0.2"
+                                                       << "PostgreSQL 10.0.0.2/clerk（用户 clerk）";
+        QTest::newRow("schema") << "postgresql://dd:pw@h/firm?schema=branch2"
+                                << "PostgreSQL h/firm（用户 dd）（模式 branch2）";
+        QTest::newRow("unknown scheme") << "mysql://u:pw@x/y"
+                                        << "未知数据库";
+    }
+    void descriptionNamesTheDatabaseWithoutPassword() {
+        QFETCH(QString, url);
+        QFETCH(QString, expected);
+        const QString text = DataFolder::describe(url);
+        QCOMPARE(text, expected);
+        QVERIFY(!text.contains(QStringLiteral("s3cret")));
+        QVERIFY(!text.contains(QStringLiteral(":pw")));
     }
 };
 
