@@ -74,10 +74,7 @@ int runNumber(CliContext& ctx, QStringList& args) {
     } else if (verb == QLatin1String("new") && what == QLatin1String("order")) {
         number = numbers.nextOrder();
     } else if (verb == QLatin1String("set")) {
-        bool ok = false;
-        const qint64 n = what.toLongLong(&ok);
-        if (!ok || n < 0) throw CliError(QStringLiteral("送货单号须为非负整数: %1").arg(what));
-        number = numbers.setDeliveryCounter(n);
+        number = numbers.setDeliveryCounter(ctx.take(NumberGenerator::typedCounter(what)));
     } else {
         throw CliError(QStringLiteral("未知的 number 子命令: %1 %2").arg(verb, what));
     }

@@ -4,6 +4,7 @@
 
 #include "core/Money.h"
 #include "data/Database.h"
+#include "data/Schema.h"
 #include "desk/WorkingList.h"
 
 namespace dd {
@@ -78,6 +79,13 @@ Outcome<QuickEntryResult> QuickEntry::enter(const QString& text, const QString& 
 
     const QString code = match ? match->code : trimmed;
     const QString name = match ? customer : customer.trimmed();
+    // A text that matches nothing becomes the line's code: it must be one.
+    if (!match)
+        if (const Result ok = ShortText::check(
+                QStringLiteral("商品编号"), code,
+                Schema::width(QStringLiteral("cust_sp"), QStringLiteral("商品编号")));
+            !ok)
+            return ok.refusal();
     result.code = code;
     QSqlQuery existing = m_db.query(
         QStringLiteral(
