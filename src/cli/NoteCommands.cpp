@@ -14,6 +14,7 @@
 #include "desk/WorkingList.h"
 #include "printing/FormatRegistry.h"
 #include "printing/NoteBinding.h"
+#include "printing/RecordPrint.h"
 #include "report/Report.h"
 #include "report/ReportPrinter.h"
 
@@ -220,35 +221,17 @@ int runShow(CliContext& ctx, QStringList& args) {
 }
 
 // A stored note printed to a PDF file, as the records tab prints it: the first print of a note
-// that is still "未打印" takes its stock and marks it "已打印".
+// that is still "未打印" takes its stock and marks it "已打印" — once the file is written.
 int runPdf(CliContext& ctx, QStringList& args) {
     const QString out = takeOption(args, QStringLiteral("-o"));
-    QString format = takeOption(args, QStringLiteral("--format"));
+    const QString format = takeOption(args, QStringLiteral("--format"));
     if (args.size() != 1 || out.isEmpty())
         throw CliError(QStringLiteral("用法: note pdf 送货单号 [--format 格式] -o 文件.pdf"));
     const QString number = args.takeFirst();
-    Database& db = ctx.db();
-    NoteStore notes(db);
-    if (!notes.exists(number)) throw CliRefusal(Refusal::warning(NoteStore::missingText(number)));
-    FormatRegistry formats(db);
-    if (format.isEmpty()) format = formats.defaultFormat();
-    const Result printable = FormatRegistry::checkPrintable(format);
-    if (!printable) throw CliRefusal(printable.refusal());
-    const auto found = formats.find(format);
-    if (!found || !found->hasTemplate)
-        throw CliRefusal(
-            Refusal::warning(QStringLiteral("报表格式\"%1\"没有报表模板, 不能打印!").arg(format)));
-    report::Report report;
     BindOptions options;
     options.operatorName = ctx.session().user;
-    StockMovements(db).takeForFirstPrint(number);
-    const auto view = notes.view(number);
-    if (!view) throw CliRefusal(Refusal::warning(NoteStore::missingText(number)));
-    QString error;
-    if (!NoteBinding(db).loadAndBind(report, found->name, *view, options, &error) ||
-        !report.renderToPdf(out, &error))
-        throw CliError(error);
-    ctx.print(out, QJsonObject{{"number", number}, {"format", found->name}, {"file", out}});
+    const QString printed = ctx.take(RecordPrint(ctx.db()).toPdf(number, format, out, options));
+    ctx.print(out, QJsonObject{{"number", number}, {"format", printed}, {"file", out}});
     return 0;
 }
 
