@@ -80,10 +80,7 @@ int runNumber(CliContext& ctx, QStringList& args) {
         // The counter is set on the system settings screen, which only 管理 opens.
         if (!Rights::allows(ctx.session(), Action::OpenSystemSettings))
             throw CliRefusal(Refusal::warning(QStringLiteral("管理权限用户才能设置送货单号!")));
-        bool ok = false;
-        const qint64 n = what.toLongLong(&ok);
-        if (!ok || n < 0) throw CliError(QStringLiteral("送货单号须为非负整数: %1").arg(what));
-        number = numbers.setDeliveryCounter(n);
+        number = numbers.setDeliveryCounter(ctx.take(NumberGenerator::typedCounter(what)));
     } else {
         throw CliError(QStringLiteral("未知的 number 子命令: %1 %2").arg(verb, what));
     }

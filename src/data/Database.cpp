@@ -9,6 +9,7 @@
 #include <QSqlRecord>
 #include <QUrl>
 #include <QUrlQuery>
+#include <mutex>
 
 #include "Schema.h"
 
@@ -17,6 +18,25 @@ namespace dd {
 namespace {
 
 QAtomicInt g_connectionCounter;
+
+QtMessageHandler g_nextHandler = nullptr;
+
+// After a statement fails inside a transaction, PostgreSQL refuses every statement until the
+// rollback, the driver's freeing of the transaction's other prepared statements included, and the
+// driver writes a warning for each ("Unable to free statement: ERROR: current transaction is
+// aborted ..."). The failure itself reaches the caller as a DbError; these lines only bury its
+// message, so they are dropped.
+void dropStatementFreeingNoise(QtMsgType type, const QMessageLogContext& context,
+                               const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("Unable to free statement")))
+        return;
+    if (g_nextHandler) g_nextHandler(type, context, message);
+}
+
+void installDriverNoiseFilter() {
+    static std::once_flag once;
+    std::call_once(once, [] { g_nextHandler = qInstallMessageHandler(dropStatementFreeingNoise); });
+}
 
 QString errorText(const QSqlError& e) {
     QString text = e.databaseText().trimmed();
@@ -191,6 +211,7 @@ void Database::openConnection(const QString& url, Access access) {
     const QUrl u(url);
     if (!u.isValid() || u.host().isEmpty())
         throw DbError(QStringLiteral("数据库地址无效: %1").arg(url));
+    installDriverNoiseFilter();
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
     if (!m_db.isValid()) throw DbError(QStringLiteral("PostgreSQL 驱动不可用 (QPSQL)"));
     m_db.setHostName(u.host());
@@ -254,8 +275,8 @@ void Database::fail(const QSqlQuery& q, const QString& sql) {
     if (m_readOnly && isSqlite() && text.contains(QLatin1String("readonly"), Qt::CaseInsensitive))
         throw DbError(QStringLiteral("数据库文件 %1 是只读的, 不能保存更改 (%2)")
                           .arg(nativePath(m_filePath), text),
-                      sql);
-    throw DbError(text, sql);
+                      sql, q.lastError().nativeErrorCode());
+    throw DbError(text, sql, q.lastError().nativeErrorCode());
 }
 
 void Database::prepareAndRun(QSqlQuery& q, const QString& sql, const Params& params) {
@@ -267,6 +288,20 @@ void Database::prepareAndRun(QSqlQuery& q, const QString& sql, const Params& par
     for (const auto& [name, value] : params)
         q.bindValue(QLatin1Char(':') + name, value);
     if (!q.exec()) fail(q, sql);
+}
+
+Statement::Statement(Database& db, const QString& sql) : m_db(db), m_sql(sql), m_query(db.m_db) {
+    m_query.setForwardOnly(true);
+    if (!m_query.prepare(sql)) m_db.fail(m_query, sql);
+}
+
+int Statement::exec(const Params& params) {
+    for (const auto& [name, value] : params)
+        m_query.bindValue(QLatin1Char(':') + name, value);
+    if (!m_query.exec()) m_db.fail(m_query, m_sql);
+    const int affected = m_query.numRowsAffected();
+    m_query.finish();
+    return affected;
 }
 
 QSqlQuery Database::query(const QString& sql, const Params& params) {

@@ -97,6 +97,7 @@ public:
     static Dialect::Engine engineOf(const QString& url);
 
 private:
+    friend class Statement;
     Database(Dialect::Engine engine);
     void openConnection(const QString& url, Access access);
     // PostgreSQL: the settings of a new session (messages, the firm's schema).
@@ -168,6 +169,25 @@ public:
 private:
     Database& m_db;
     bool m_done = false;
+};
+
+// A statement prepared once and run many times with other values (once per line of a note):
+// Database::exec prepares its statement anew on every call, which costs the engine a parse and,
+// on PostgreSQL, two more round trips.
+class Statement {
+public:
+    Statement(Database& db, const QString& sql);
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Binds `params` (every placeholder of the statement) and runs it; returns the number of rows
+    // affected. Throws DbError.
+    int exec(const Params& params);
+
+private:
+    Database& m_db;
+    QString m_sql;
+    QSqlQuery m_query;
 };
 
 }  // namespace dd

@@ -1,6 +1,7 @@
 #include "Schema.h"
 
 #include <QDate>
+#include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <vector>
@@ -475,6 +476,20 @@ QStringList Schema::columnNames(const QString& table) {
         return names;
     }
     return {};
+}
+
+int Schema::width(const QString& table, const QString& column) {
+    static const QHash<QString, int> widths = [] {
+        QHash<QString, int> w;
+        for (const Table& t : tables())
+            for (const Column& c : t.columns)
+                if (c.type == Type::Text && c.width > 0)
+                    w.insert(QString::fromUtf8(t.name).toLower() + QLatin1Char('.') +
+                                 QString::fromUtf8(c.name),
+                             c.width);
+        return w;
+    }();
+    return widths.value(table.toLower() + QLatin1Char('.') + column, 0);
 }
 
 QStringList Schema::basicDataKinds() {

@@ -36,6 +36,11 @@ public:
     // Column names of one table, in order; empty for an unknown table.
     static QStringList columnNames(const QString& table);
 
+    // The declared width of a text column in characters (PostgreSQL enforces it, SQLite does
+    // not, so input is checked against it on both); 0 for a column of unlimited text or of
+    // another type, or one the schema does not have.
+    static int width(const QString& table, const QString& column);
+
     // Basic-data kinds created with a new database, in `zid` order ("城市" is 12).
     static QStringList basicDataKinds();
 

@@ -7,6 +7,7 @@
 #include "admin/Rights.h"
 #include "core/Money.h"
 #include "data/Database.h"
+#include "data/Schema.h"
 #include "data/Settings.h"
 #include "masterdata/Pinyin.h"
 
@@ -118,9 +119,16 @@ QVariantMap Products::productByCode(const QString& code) {
     return q.next() ? recordMap(q) : QVariantMap{};
 }
 
+Result Products::checkText(const QString& column, const QString& text) {
+    // A product's code, name, model … go onto delivery lines, whose columns are narrower than
+    // the catalogue's; the catalogue takes nothing a line could not hold.
+    return ShortText::check(column, text, Schema::width(QStringLiteral("cust_sp"), column));
+}
+
 Outcome<QVariant> Products::convert(const QString& column, const QVariant& value) const {
     if (!isNumberColumn(column)) {
         if (value.isNull()) return QVariant(QMetaType(QMetaType::QString));
+        if (const Result ok = checkText(column, value.toString()); !ok) return ok.refusal();
         return QVariant(value.toString());
     }
     const TypedNumber n = Money::parse(value);

@@ -1,8 +1,7 @@
 #include "PrintPaths.h"
 
 #include "FormatChooser.h"
-#include "core/NoteStore.h"
-#include "core/StockMovements.h"
+#include "RecordPrint.h"
 #include "data/DbError.h"
 #include "report/Report.h"
 #include "report/ReportPrinter.h"
@@ -41,16 +40,10 @@ bool PrintPaths::printPreview(const NoteView& note) {
 bool PrintPaths::printRecord(const QString& number, const QString& deskCustomer,
                              const QString& salesman) {
     try {
-        NoteStore notes(m_ctx.db);
-        if (!notes.exists(number)) {
-            MessageBoxes::warning(m_parent, NoteStore::missingText(number));
-            return false;
-        }
-        // The first print takes the stock, before the chooser opens.
-        StockMovements(m_ctx.db).takeForFirstPrint(number);
-        const auto view = notes.view(number);
+        // The first print takes the stock, before the chooser opens; the note is read whole.
+        const auto view = RecordPrint(m_ctx.db).open(number);
         if (!view) {
-            MessageBoxes::warning(m_parent, NoteStore::missingText(number));
+            MessageBoxes::show(m_parent, view.refusal());
             return false;
         }
         BindOptions options;

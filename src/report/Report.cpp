@@ -1,9 +1,13 @@
 #include "report/Report.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
+#include <memory>
 
 #include "report/ReportPainter.h"
 #include "report/TemplateLimits.h"
@@ -167,14 +171,41 @@ bool Report::renderToPdf(const QString& path, QString* error) const {
         if (error) *error = problem;
         return false;
     }
-    QPdfWriter writer(path);
-    writer.setResolution(1200);
-    writer.setCreator(QStringLiteral("DeliveryDesk"));
-    applyPageLayout(writer, doc.page);
-    if (!paint(writer, doc, copies, error)) {
-        if (error && error->isEmpty()) *error = QStringLiteral("无法写入 PDF 文件 %1").arg(path);
+    // A file is written beside its place and put there only when it is complete, so an output
+    // that fails (a full disk, a folder that cannot be written) leaves no partial file and keeps
+    // what was there. A device (/dev/stdout) is written in place; its errors count all the same.
+    const QFileInfo info(path);
+    const bool device = info.exists() && !info.isFile() && !info.isDir();
+    std::unique_ptr<QFileDevice> file;
+    if (device)
+        file = std::make_unique<QFile>(path);
+    else
+        file = std::make_unique<QSaveFile>(path);
+    auto* saveFile = qobject_cast<QSaveFile*>(file.get());
+    const auto fail = [&](const QString& why) {
+        if (saveFile) saveFile->cancelWriting();
+        if (error)
+            *error =
+                QStringLiteral("无法写入 PDF 文件 %1: %2").arg(QDir::toNativeSeparators(path), why);
         return false;
+    };
+    if (!file->open(QIODevice::WriteOnly)) return fail(file->errorString());
+    QString paintError;
+    bool painted = false;
+    {
+        QPdfWriter writer(file.get());
+        writer.setResolution(1200);
+        writer.setCreator(QStringLiteral("DeliveryDesk"));
+        applyPageLayout(writer, doc.page);
+        painted = paint(writer, doc, copies, &paintError);
     }
+    if (!painted) return fail(paintError.isEmpty() ? file->errorString() : paintError);
+    if (saveFile) {
+        if (!saveFile->commit()) return fail(saveFile->errorString());
+        return true;
+    }
+    if (!file->flush() || file->error() != QFileDevice::NoError) return fail(file->errorString());
+    file->close();
     return true;
 }
 

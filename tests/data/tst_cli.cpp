@@ -93,6 +93,8 @@ private Q_SLOTS:
         QTest::newRow("bad date") << QStringList{"--today", "2026-13-01", "capitals", "1"}
                                   << "日期无效";
         QTest::newRow("bad counter") << QStringList{"number", "set", "-3"} << "非负整数";
+        QTest::newRow("counter beyond the column")
+            << QStringList{"number", "set", "99999999999"} << "不超过 99999999";
         QTest::newRow("unknown number kind") << QStringList{"number", "new", "invoice"} << "未知";
         QTest::newRow("unreachable server")
             << QStringList{"--database", "postgresql://dd:dd@127.0.0.1:1/dd", "number", "show",

@@ -68,6 +68,8 @@ private slots:
 
     void taxRateAndInclusivePrice();
     void editsRefuseNonNumbers();
+    void editsRefuseWhatColumnsCannotHold_data();
+    void editsRefuseWhatColumnsCannotHold();
     void totalsAndOwed();
 
     void treeBuildAndSearch();
@@ -274,6 +276,55 @@ void TestDeskServices::editsRefuseNonNumbers() {
     QVERIFY(wl.setValue(id, "数量", "nan").has_value());
     QCOMPARE(lines(t.db(), "甲")[0].quantity, 6.0);
     QVERIFY(wl.setValue(id, "psid", "1").has_value());  // not a column the grid edits
+}
+
+// The same refusal on both engines for what one of them could not store, naming the column;
+// the line stays as it was.
+void TestDeskServices::editsRefuseWhatColumnsCannotHold_data() {
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("quantity of 10^15") << "数量"
+                                       << "1e15"
+                                       << "超出范围";
+    QTest::newRow("negative infinity") << "数量"
+                                       << "-inf"
+                                       << "不是有效的数值";
+    QTest::newRow("price times quantity") << "售价"
+                                          << "600000000000000"
+                                          << "金额";
+    QTest::newRow("code longer than its column")
+        << "商品编号" << QString(51, u'码') << "商品编号不能超过50个字符";
+    QTest::newRow("NUL in a name") << "名称" << QStringLiteral("螺") + QChar(0) + "母"
+                                   << "名称不能包含控制字符";
+    QTest::newRow("long remark") << "备注" << QString(201, u'x') << "备注不能超过200个字符";
+}
+
+void TestDeskServices::editsRefuseWhatColumnsCannotHold() {
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    test::TempDatabase t;
+    const qint64 psid = addCustomer(t.db(), "甲");
+    addProduct(t.db(), "E1", "货", 4.0);
+    const qint64 id = QuickEntry(t.db()).enter("E1", "甲", psid)->lineId;
+    WorkingList wl(t.db());
+    QVERIFY(wl.setValue(id, "数量", "2") == std::nullopt);
+    QSqlQuery before = t->query("SELECT 商品编号, 名称, 数量, 售价, 金额, 备注 FROM cust_sp");
+    QVERIFY(before.next());
+    const auto refused = wl.setValue(id, column, value);
+    QVERIFY(refused.has_value());
+    QVERIFY2(refused->message.contains(message), qPrintable(refused->message));
+    QSqlQuery after = t->query("SELECT 商品编号, 名称, 数量, 售价, 金额, 备注 FROM cust_sp");
+    QVERIFY(after.next());
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(after.value(i), before.value(i));
+
+    // A scanned text that matches no product becomes a line's code only when it can be one.
+    const auto scanned = QuickEntry(t.db()).enter(QString(51, u'9'), "甲", psid);
+    QVERIFY(!scanned.ok());
+    QVERIFY(scanned.refusal().message.contains("商品编号"));
+    QCOMPARE(t->scalar("SELECT COUNT(*) FROM cust_sp").toInt(), 1);
 }
 
 void TestDeskServices::totalsAndOwed() {
