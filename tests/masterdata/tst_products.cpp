@@ -378,7 +378,7 @@ private slots:
                                         << "1e15"
                                         << "超出范围";
         QTest::newRow("long code") << "商品编号" << QString(60, u'C') << "商品编号不能超过50个字符";
-        QTest::newRow("huge name") << "名称" << QString(200000, u'名') << "名称不能超过100个字符";
+        QTest::newRow("huge name") << "名称" << QString(20000, u'名') << "名称不能超过100个字符";
         QTest::newRow("NUL in a name") << "名称" << QStringLiteral("螺") + QChar(0) + "丝"
                                        << "第2行“名称”列";
     }
