@@ -17,6 +17,7 @@
 #include "Users.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/ScreenAction.h"
 #include "widgets/ScreenMemory.h"
 
 namespace dd {
@@ -120,19 +121,21 @@ void UserManagement::showEvent(QShowEvent* event) {
 }
 
 void UserManagement::reload(const QString& id) {
-    const QList<Users::User> users = Users(m_ctx.db).list();
-    {
-        QSignalBlocker block(m_list);
-        m_model->setRowCount(0);
-        for (const Users::User& u : users)
-            m_model->appendRow(
-                {new QStandardItem(u.id), new QStandardItem(u.post), new QStandardItem(u.right)});
-    }
-    int focus = 0;
-    for (int r = 0; r < users.size(); ++r)
-        if (!id.isEmpty() && users[r].id == id) focus = r;
-    if (!users.isEmpty()) m_list->setCurrent(focus);
-    setMode(Mode::Browse);
+    ScreenAction::run(this, [&] {
+        const QList<Users::User> users = Users(m_ctx.db).list();
+        {
+            QSignalBlocker block(m_list);
+            m_model->setRowCount(0);
+            for (const Users::User& u : users)
+                m_model->appendRow({new QStandardItem(u.id), new QStandardItem(u.post),
+                                    new QStandardItem(u.right)});
+        }
+        int focus = 0;
+        for (int r = 0; r < users.size(); ++r)
+            if (!id.isEmpty() && users[r].id == id) focus = r;
+        if (!users.isEmpty()) m_list->setCurrent(focus);
+        setMode(Mode::Browse);
+    });
 }
 
 void UserManagement::selectUser(const QString& id) {
@@ -146,17 +149,20 @@ QString UserManagement::focusedId() const {
 }
 
 void UserManagement::showFocused() {
-    const int row = m_list->currentRow();
-    const bool has = row >= 0;
-    m_id->setText(has ? m_list->value(row, QStringLiteral("用户")).toString() : QString());
-    m_post->setText(has ? m_list->value(row, QStringLiteral("职务")).toString() : QString());
-    m_right->setCurrentIndex(
-        has ? std::max(0, m_right->findText(m_list->value(row, QStringLiteral("权限")).toString()))
-            : 0);
-    m_password->clear();
-    const auto user = has ? Users(m_ctx.db).find(m_id->text()) : std::nullopt;
-    m_password->setPlaceholderText(user && user->hasPassword ? QStringLiteral("已设置密码")
-                                                             : QStringLiteral("无密码"));
+    ScreenAction::run(this, [&] {
+        const int row = m_list->currentRow();
+        const bool has = row >= 0;
+        m_id->setText(has ? m_list->value(row, QStringLiteral("用户")).toString() : QString());
+        m_post->setText(has ? m_list->value(row, QStringLiteral("职务")).toString() : QString());
+        m_right->setCurrentIndex(
+            has ? std::max(0,
+                           m_right->findText(m_list->value(row, QStringLiteral("权限")).toString()))
+                : 0);
+        m_password->clear();
+        const auto user = has ? Users(m_ctx.db).find(m_id->text()) : std::nullopt;
+        m_password->setPlaceholderText(user && user->hasPassword ? QStringLiteral("已设置密码")
+                                                                 : QStringLiteral("无密码"));
+    });
 }
 
 void UserManagement::setMode(Mode mode) {
@@ -193,37 +199,41 @@ void UserManagement::startEdit() {
 }
 
 void UserManagement::save() {
-    if (m_mode == Mode::Browse) return;
-    Users users(m_ctx.db);
-    const Users::User user{m_id->text(), m_post->text(), m_right->currentText(), false};
-    // Editing: no new password typed keeps the old one; "清除密码" removes it.
-    std::optional<QString> newPassword;
-    if (m_clearPassword->isChecked())
-        newPassword = QString();
-    else if (!m_password->text().isEmpty())
-        newPassword = m_password->text();
-    const Result r = m_mode == Mode::Add ? users.add(user, m_password->text())
-                                         : users.update(m_editing, user, newPassword);
-    if (!r) {
-        MessageBoxes::show(this, r.refusal());
-        return;
-    }
-    reload(user.id.trimmed());
-    MessageBoxes::info(this, QStringLiteral("资料已保存!"));
+    ScreenAction::run(this, [&] {
+        if (m_mode == Mode::Browse) return;
+        Users users(m_ctx.db);
+        const Users::User user{m_id->text(), m_post->text(), m_right->currentText(), false};
+        // Editing: no new password typed keeps the old one; "清除密码" removes it.
+        std::optional<QString> newPassword;
+        if (m_clearPassword->isChecked())
+            newPassword = QString();
+        else if (!m_password->text().isEmpty())
+            newPassword = m_password->text();
+        const Result r = m_mode == Mode::Add ? users.add(user, m_password->text())
+                                             : users.update(m_editing, user, newPassword);
+        if (!r) {
+            MessageBoxes::show(this, r.refusal());
+            return;
+        }
+        reload(user.id.trimmed());
+        MessageBoxes::info(this, QStringLiteral("资料已保存!"));
+    });
 }
 
 void UserManagement::removeFocused() {
-    const QString id = focusedId();
-    if (id.isEmpty()) return;
-    if (!MessageBoxes::ask(this, QStringLiteral("您是否真的要删除这笔用户记录吗?"),
-                           QStringLiteral("信息")))
-        return;
-    const Result r = Users(m_ctx.db).remove(id);
-    if (!r) {
-        MessageBoxes::show(this, r.refusal());
-        return;
-    }
-    reload();
+    ScreenAction::run(this, [&] {
+        const QString id = focusedId();
+        if (id.isEmpty()) return;
+        if (!MessageBoxes::ask(this, QStringLiteral("您是否真的要删除这笔用户记录吗?"),
+                               QStringLiteral("信息")))
+            return;
+        const Result r = Users(m_ctx.db).remove(id);
+        if (!r) {
+            MessageBoxes::show(this, r.refusal());
+            return;
+        }
+        reload();
+    });
 }
 
 }  // namespace dd

@@ -35,6 +35,7 @@
 #include "printing/PrintPaths.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/ScreenAction.h"
 #include "widgets/ScreenMemory.h"
 
 namespace dd {
@@ -195,7 +196,9 @@ DeskPage::DeskPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ct
     connect(m_grid, &DataGrid::cellEdited, this, [this] { reloadList(); });
     connect(m_grid, &DataGrid::appendRowRequested, this, [this] {
         if (m_customer.isEmpty()) return;
-        WorkingList(m_ctx.db).addEmptyLine(m_customer);
+        if (!ScreenAction::run(this,
+                               [&] { WorkingList(m_ctx.db).addEmptyLine(m_customer, m_psid); }))
+            return;
         reloadList();
         m_grid->setCurrent(m_grid->rowCount() - 1);
     });
@@ -539,7 +542,7 @@ void DeskPage::issueNote(IssuePath path) {
     r.noteDate = noteDateText();
     r.paidText = paidText();
     r.owedText = owedText();
-    r.operatorName = m_ctx.session.user;
+    r.operatorName = m_ctx.session.operatorName();
     const std::shared_ptr<PrintPaths> paths = m_printPaths;
     if (path == IssuePath::Direct)
         r.print = [paths](const NoteData& note) {
@@ -708,7 +711,7 @@ void DeskPage::showGridMenu(const QPoint& pos) {
         if (chosen == pick) {
             emit productPickerRequested();
         } else if (chosen == add) {
-            list.addEmptyLine(m_customer);
+            list.addEmptyLine(m_customer, m_psid);
             reloadList();
             m_grid->setCurrent(m_grid->rowCount() - 1);
         } else if (chosen == edit) {

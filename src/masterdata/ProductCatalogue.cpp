@@ -28,6 +28,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/DesktopOpen.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/ScreenAction.h"
 #include "widgets/ScreenMemory.h"
 
 namespace dd {
@@ -300,9 +301,11 @@ void ProductCatalogue::showEvent(QShowEvent* e) {
 }
 
 void ProductCatalogue::reload() {
-    m_model->reload(m_products.list(m_search->text()));
-    if (m_model->rowCount() > 0 && m_grid->currentRow() < 0) m_grid->setCurrent(0);
-    showCurrent();
+    ScreenAction::run(this, [&] {
+        m_model->reload(m_products.list(m_search->text()));
+        if (m_model->rowCount() > 0 && m_grid->currentRow() < 0) m_grid->setCurrent(0);
+        showCurrent();
+    });
 }
 
 void ProductCatalogue::search(const QString& text) {
@@ -314,12 +317,16 @@ void ProductCatalogue::search(const QString& text) {
 bool ProductCatalogue::savePendingFirst() {
     m_grid->commitEditor();
     if (!m_model->hasChanges()) return true;
-    const Result r = m_products.save(m_model->changes());
-    if (!r) {
-        MessageBoxes::show(this, r.refusal());
-        return false;
-    }
-    return true;
+    bool saved = false;
+    ScreenAction::run(this, [&] {
+        const Result r = m_products.save(m_model->changes());
+        if (!r) {
+            MessageBoxes::show(this, r.refusal());
+            return;
+        }
+        saved = true;
+    });
+    return saved;
 }
 
 int ProductCatalogue::currentRow() const {
@@ -332,28 +339,33 @@ QString ProductCatalogue::currentCode() const {
 }
 
 void ProductCatalogue::showCurrent() {
-    reloadPrices();
-    const int row = currentRow();
-    m_loadingMemo = true;
-    m_memo->setPlainText(row < 0 ? QString() : m_model->value(row, kMemo).toString());
-    m_loadingMemo = false;
-    QByteArray bytes;
-    if (row >= 0) {
-        const QVariant pending = m_model->value(row, kPicture);
-        bytes = pending.isValid() ? pending.toByteArray() : m_products.picture(m_model->key(row));
-    }
-    QPixmap pix;
-    if (!bytes.isEmpty() && pix.loadFromData(bytes))
-        m_picture->setPixmap(
-            pix.scaled(m_picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    else
-        m_picture->clear();
+    ScreenAction::run(this, [&] {
+        reloadPrices();
+        const int row = currentRow();
+        m_loadingMemo = true;
+        m_memo->setPlainText(row < 0 ? QString() : m_model->value(row, kMemo).toString());
+        m_loadingMemo = false;
+        QByteArray bytes;
+        if (row >= 0) {
+            const QVariant pending = m_model->value(row, kPicture);
+            bytes =
+                pending.isValid() ? pending.toByteArray() : m_products.picture(m_model->key(row));
+        }
+        QPixmap pix;
+        if (!bytes.isEmpty() && pix.loadFromData(bytes))
+            m_picture->setPixmap(
+                pix.scaled(m_picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        else
+            m_picture->clear();
+    });
 }
 
 void ProductCatalogue::reloadPrices() {
-    const QString code = currentCode();
-    m_customerModel->setQuery(m_products.prices(Products::PriceList::Customer, code));
-    m_supplierModel->setQuery(m_products.prices(Products::PriceList::Supplier, code));
+    ScreenAction::run(this, [&] {
+        const QString code = currentCode();
+        m_customerModel->setQuery(m_products.prices(Products::PriceList::Customer, code));
+        m_supplierModel->setQuery(m_products.prices(Products::PriceList::Supplier, code));
+    });
 }
 
 void ProductCatalogue::setEditing(bool on) {
@@ -380,11 +392,16 @@ void ProductCatalogue::editProduct() {
 
 bool ProductCatalogue::saveProducts() {
     m_grid->commitEditor();
-    const Result r = m_products.save(m_model->changes());
-    if (!r) {
-        MessageBoxes::show(this, r.refusal());
-        return false;
-    }
+    bool saved = false;
+    ScreenAction::run(this, [&] {
+        const Result r = m_products.save(m_model->changes());
+        if (!r) {
+            MessageBoxes::show(this, r.refusal());
+            return;
+        }
+        saved = true;
+    });
+    if (!saved) return false;
     setEditing(false);
     reload();
     MessageBoxes::info(this, QStringLiteral("资料已保存!"));
@@ -392,28 +409,32 @@ bool ProductCatalogue::saveProducts() {
 }
 
 void ProductCatalogue::deleteProduct() {
-    const int row = currentRow();
-    if (row < 0) return;
-    if (!MessageBoxes::ask(this, QStringLiteral("您是否真的要删除这笔商品记录吗?"))) return;
-    if (m_model->discardAppended(row)) return;
-    const QString key = m_model->key(row);
-    // Other rows' unsaved edits are kept: save them before the list is read again.
-    QList<Products::Change> others;
-    for (const Products::Change& c : m_model->changes())
-        if (c.key != key) others.push_back(c);
-    const Result r = m_products.save(others);
-    if (!r) {
-        MessageBoxes::show(this, r.refusal());
-        return;
-    }
-    m_products.remove(key);
-    reload();
+    ScreenAction::run(this, [&] {
+        const int row = currentRow();
+        if (row < 0) return;
+        if (!MessageBoxes::ask(this, QStringLiteral("您是否真的要删除这笔商品记录吗?"))) return;
+        if (m_model->discardAppended(row)) return;
+        const QString key = m_model->key(row);
+        // Other rows' unsaved edits are kept: save them before the list is read again.
+        QList<Products::Change> others;
+        for (const Products::Change& c : m_model->changes())
+            if (c.key != key) others.push_back(c);
+        const Result r = m_products.save(others);
+        if (!r) {
+            MessageBoxes::show(this, r.refusal());
+            return;
+        }
+        m_products.remove(key);
+        reload();
+    });
 }
 
 void ProductCatalogue::deleteAllProducts() {
-    if (!MessageBoxes::ask(this, QStringLiteral("您是否真的要删除全部商品记录吗?"))) return;
-    m_products.removeAll();
-    reload();
+    ScreenAction::run(this, [&] {
+        if (!MessageBoxes::ask(this, QStringLiteral("您是否真的要删除全部商品记录吗?"))) return;
+        m_products.removeAll();
+        reload();
+    });
 }
 
 void ProductCatalogue::loadPicture(const QString& file) {
@@ -457,17 +478,19 @@ void ProductCatalogue::importFrom(const QString& file) {
 }
 
 void ProductCatalogue::exportTo(const QString& file) {
-    if (!savePendingFirst()) return;
-    try {
-        ProductsTransfer(m_ctx.db).exportFile(file, m_search->text());
-    } catch (const SpreadsheetError& e) {
-        MessageBoxes::warning(this, e.message());
-        return;
-    }
-    if (!m_openFile(QUrl::fromLocalFile(file)))
-        MessageBoxes::info(
-            this, QStringLiteral("没有找到可以打开电子表格的程序。\n产品资料已导出到：\n%1")
-                      .arg(QDir::toNativeSeparators(file)));
+    ScreenAction::run(this, [&] {
+        if (!savePendingFirst()) return;
+        try {
+            ProductsTransfer(m_ctx.db).exportFile(file, m_search->text());
+        } catch (const SpreadsheetError& e) {
+            MessageBoxes::warning(this, e.message());
+            return;
+        }
+        if (!m_openFile(QUrl::fromLocalFile(file)))
+            MessageBoxes::info(
+                this, QStringLiteral("没有找到可以打开电子表格的程序。\n产品资料已导出到：\n%1")
+                          .arg(QDir::toNativeSeparators(file)));
+    });
 }
 
 bool ProductCatalogue::pickRow(int row) {
@@ -484,56 +507,68 @@ bool ProductCatalogue::pickRow(int row) {
         !MessageBoxes::ask(this, QStringLiteral("送货清单已存在此商品,是否确定输入重复商品?"),
                            QStringLiteral("信息")))
         return false;
-    const Outcome<qint64> id = m_products.pickForDelivery(m_customer, m_psid, key);
-    if (!id) {
-        MessageBoxes::show(this, id.refusal());
-        return false;
-    }
-    m_pickedLine = id.value();
+    std::optional<qint64> picked;
+    ScreenAction::run(this, [&] {
+        const Outcome<qint64> id = m_products.pickForDelivery(m_customer, m_psid, key);
+        if (!id) {
+            MessageBoxes::show(this, id.refusal());
+            return;
+        }
+        picked = id.value();
+    });
+    if (!picked) return false;
+    m_pickedLine = *picked;
     accept();
     return true;
 }
 
 void ProductCatalogue::addPriceRow(Products::PriceList list) {
-    const QString code = currentCode();
-    if (code.isEmpty()) {
-        MessageBoxes::warning(this, QStringLiteral("请先选择商品!"));
-        return;
-    }
-    m_products.addPrice(list, code);
-    reloadPrices();
-    DataGrid* grid = priceGrid(list);
-    const QString name = Products::priceColumns(list).at(1);
-    for (int r = 0; r < grid->rowCount(); ++r)
-        if (grid->value(r, name).toString().isEmpty()) {
-            grid->setCurrent(r, Products::priceColumns(list).first());
-            break;
+    ScreenAction::run(this, [&] {
+        const QString code = currentCode();
+        if (code.isEmpty()) {
+            MessageBoxes::warning(this, QStringLiteral("请先选择商品!"));
+            return;
         }
-    grid->view()->setFocus();
+        m_products.addPrice(list, code);
+        reloadPrices();
+        DataGrid* grid = priceGrid(list);
+        const QString name = Products::priceColumns(list).at(1);
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->value(r, name).toString().isEmpty()) {
+                grid->setCurrent(r, Products::priceColumns(list).first());
+                break;
+            }
+        grid->view()->setFocus();
+    });
 }
 
 void ProductCatalogue::deletePriceRow(Products::PriceList list) {
-    DataGrid* grid = priceGrid(list);
-    const int row = grid->currentRow();
-    if (row < 0) return;
-    const bool customer = list == Products::PriceList::Customer;
-    if (!MessageBoxes::ask(this, customer ? QStringLiteral("您是否真的要删除这笔客户单价吗?")
-                                          : QStringLiteral("您是否真的要删除这笔供应商单价吗?")))
-        return;
-    m_products.removePrice(list, grid->value(row, Products::keyColumn()).toString());
-    reloadPrices();
+    ScreenAction::run(this, [&] {
+        DataGrid* grid = priceGrid(list);
+        const int row = grid->currentRow();
+        if (row < 0) return;
+        const bool customer = list == Products::PriceList::Customer;
+        if (!MessageBoxes::ask(this, customer
+                                         ? QStringLiteral("您是否真的要删除这笔客户单价吗?")
+                                         : QStringLiteral("您是否真的要删除这笔供应商单价吗?")))
+            return;
+        m_products.removePrice(list, grid->value(row, Products::keyColumn()).toString());
+        reloadPrices();
+    });
 }
 
 void ProductCatalogue::deleteAllPriceRows(Products::PriceList list) {
-    const QString code = currentCode();
-    if (code.isEmpty()) return;
-    const bool customer = list == Products::PriceList::Customer;
-    if (!MessageBoxes::ask(
-            this, customer ? QStringLiteral("您是否确定要删除该商品全部客户单价记录吗?")
-                           : QStringLiteral("您是否确定要删除该商品全部供应商单价记录吗?")))
-        return;
-    m_products.removeAllPrices(list, code);
-    reloadPrices();
+    ScreenAction::run(this, [&] {
+        const QString code = currentCode();
+        if (code.isEmpty()) return;
+        const bool customer = list == Products::PriceList::Customer;
+        if (!MessageBoxes::ask(
+                this, customer ? QStringLiteral("您是否确定要删除该商品全部客户单价记录吗?")
+                               : QStringLiteral("您是否确定要删除该商品全部供应商单价记录吗?")))
+            return;
+        m_products.removeAllPrices(list, code);
+        reloadPrices();
+    });
 }
 
 void ProductCatalogue::reject() {

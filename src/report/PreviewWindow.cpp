@@ -83,6 +83,18 @@ void PreviewWindow::setZoom(double zoom) {
 }
 
 void PreviewWindow::render() {
+    if (!m_doc.error.isEmpty()) {
+        // A template that cannot be laid out: say why instead of showing pages.
+        m_canvas->setText(QStringLiteral("报表模板不能使用: %1").arg(m_doc.error));
+        m_canvas->adjustSize();
+        m_pageLabel->setText(QString());
+        for (QAction* a : m_toolbar->actions())
+            if (a->objectName() == QLatin1String("print") ||
+                a->objectName() == QLatin1String("exportPdf"))
+                a->setEnabled(false);
+        updateActions();
+        return;
+    }
     const QImage image = m_report.renderPage(m_doc, m_page, kScreenDpi * m_zoom);
     m_canvas->setPixmap(QPixmap::fromImage(image));
     m_canvas->resize(image.size());

@@ -43,6 +43,10 @@ struct ReportObject {
     bool underline = false;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     bool wordWrap = false;
+    // A line too wide for its box is printed in a smaller font until it fits (a code in the
+    // narrow cell of a pre-printed form); below kMinShrinkSize it wraps instead.
+    bool shrinkToFit = false;
+    static constexpr double kMinShrinkSize = 5;  // points
     int frame = FrameNone;
     double frameWidth = 0.2;  // mm
     double padding = 0.5;     // mm between the frame and the text

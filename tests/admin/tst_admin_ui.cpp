@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QtTest>
+#include <QTest>
 
 #include "ScreenFixture.h"
 #include "TempDatabase.h"
@@ -52,7 +52,8 @@ private Q_SLOTS:
         dlg.passwordBox()->setText(QStringLiteral("Pw"));
         QTest::mouseClick(dlg.loginButton(), Qt::LeftButton);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
-        QCOMPARE(dlg.session().user, QStringLiteral("admin"));
+        QCOMPARE(dlg.session().user, QStringLiteral("Admin"));
+        QCOMPARE(dlg.session().operatorName(), QStringLiteral("admin"));
         QCOMPARE(dlg.session().right, QStringLiteral("管理"));
     }
 

@@ -3,9 +3,10 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QtTest>
+#include <QTest>
 
 #include "TempDatabase.h"
+#include "data/DataFolder.h"
 #include "data/Schema.h"
 #include "data/Settings.h"
 
@@ -304,6 +305,26 @@ private Q_SLOTS:
         QCOMPARE(Schema::version(t.db()), Schema::kCurrentVersion);
     }
 
+    // A connection the server dropped fails the statement running then; the next statement
+    // opens a new session in the same schema, so the program goes on.
+    void droppedConnectionIsOpenedAgain() {
+        if (!test::usingPostgres()) QSKIP("only a server drops connections");
+        TempDatabase t;
+        Database& db = t.db();
+        db.exec(QStringLiteral("INSERT INTO shd (送货单号) VALUES ('N1')"));
+        const qint64 pid = db.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+        auto other = t.openAnother();
+        other->scalar(QStringLiteral("SELECT pg_terminate_backend(:p)"),
+                      {{QStringLiteral("p"), pid}});
+        QVERIFY_THROWS_EXCEPTION(DbError, db.scalar(QStringLiteral("SELECT COUNT(*) FROM shd")));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toInt(), 1);
+        QVERIFY(db.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong() != pid);
+        Transaction tx(db);
+        db.exec(QStringLiteral("INSERT INTO shd (送货单号) VALUES ('N2')"));
+        tx.commit();
+        QCOMPARE(other->scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toInt(), 2);
+    }
+
     void noteNumberIsUnique() {
         TempDatabase t;
         t->exec(QStringLiteral("INSERT INTO shd (送货单号) VALUES ('2026120001')"));
@@ -349,6 +370,31 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DbError, Database::open(garbage));
         QCOMPARE(QFile(garbage).size(), 4096);
         QVERIFY_THROWS_EXCEPTION(DbError, Database::open(QStringLiteral("mysql://x/y")));
+    }
+
+    // What the about box shows of the connection: where the data is, never the password.
+    void descriptionNamesTheDatabaseWithoutPassword_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("sqlite file")
+            << "sqlite:/srv/firm/kxdb.db"
+            << "SQLite 文件 " + QDir::toNativeSeparators("/srv/firm/kxdb.db");
+        QTest::newRow("server with password") << "postgresql://dd:s3cret@db.local:5433/firm"
+                                              << "PostgreSQL db.local:5433/firm（用户 dd）";
+        QTest::newRow("database named after the user") << "postgres://clerk:pw@10.0.0.2"
+                                                       << "PostgreSQL 10.0.0.2/clerk（用户 clerk）";
+        QTest::newRow("schema") << "postgresql://dd:pw@h/firm?schema=branch2"
+                                << "PostgreSQL h/firm（用户 dd）（模式 branch2）";
+        QTest::newRow("unknown scheme") << "mysql://u:pw@x/y"
+                                        << "未知数据库";
+    }
+    void descriptionNamesTheDatabaseWithoutPassword() {
+        QFETCH(QString, url);
+        QFETCH(QString, expected);
+        const QString text = DataFolder::describe(url);
+        QCOMPARE(text, expected);
+        QVERIFY(!text.contains(QStringLiteral("s3cret")));
+        QVERIFY(!text.contains(QStringLiteral(":pw")));
     }
 };
 

@@ -3,8 +3,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
-#include <QtTest>
 
 #include "ScreenFixture.h"
 #include "data/AppContext.h"
@@ -35,6 +35,7 @@ private slots:
     void cardFieldIsWrittenWhenLeft();
     void searchSelectsNode();
     void deleteRefusalIsShown();
+    void enterPastTheLastRowAddsALineOfTheCustomer();
 
 private:
     std::unique_ptr<test::ScreenFixture> m_f;
@@ -182,6 +183,24 @@ void TestDeskPage::deleteRefusalIsShown() {
     QCOMPARE(tree->topLevelItem(0)->childCount(), 1);
     QVERIFY(m_page->customerPsid() != m_first);
     QCOMPARE(m_f->db().scalar("SELECT COUNT(*) FROM cust").toInt(), 2);
+}
+
+void TestDeskPage::enterPastTheLastRowAddsALineOfTheCustomer() {
+    QVERIFY(m_page->customerPanel()->select(m_second));
+    DataGrid* grid = m_page->grid();
+    QCOMPARE(grid->rowCount(), 1);
+    grid->view()->setFocus();
+    grid->setCurrent(0);
+    // Enter walks the row cell by cell; past its last cell the grid asks for a new row.
+    for (int i = 0; i < 60 && grid->rowCount() < 2; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(grid->rowCount(), 2);
+    QCOMPARE(m_f->db()
+                 .scalar("SELECT psid FROM cust_sp WHERE 商品编号 IS NULL AND 客户名称 = :k",
+                         {{"k", QStringLiteral("杭州建材")}})
+                 .toLongLong(),
+             m_second);
+    QVERIFY(MessageBoxes::recorded().isEmpty());
 }
 
 QTEST_MAIN(TestDeskPage)

@@ -2,7 +2,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "ScreenFixture.h"
 #include "data/Clock.h"

@@ -1,7 +1,7 @@
 // Binding a delivery note to its print template, from the desk while it is issued and from the
 // stored note, on the engine under test.
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "../report/ReportTestUtil.h"
 #include "TempDatabase.h"
@@ -140,6 +140,44 @@ private Q_SLOTS:
                                      "货物当面点清", "李送货", "陈开单", "电话: 020-1234"})
                 QVERIFY2(deskText.contains(QString::fromUtf8(text)), text);
         }
+    }
+
+    // A template may list the notes of the records tab (dxjebDdst), on the desk's print and on
+    // the record print alike; without a list the band prints nothing.
+    void recordsListOnEveryPath() {
+        Fixture f;
+        FormatRegistry(f.db()).importTemplate(QStringLiteral("清单格式"), R"(<report version="1">
+  <page width="210" height="100" left="10" right="10" top="10" bottom="10" copies="1"/>
+  <band kind="page-header" height="8">
+    <text name="shdno" x="0" y="0" w="60" h="6"/>
+  </band>
+  <band kind="master" dataset="dxjebDdst" height="6">
+    <text x="0" y="0" w="60" h="6">列表[dxjebDdst."送货单号"]</text>
+  </band>
+</report>)");
+        f.addLines(1);
+        report::Report first;
+        const QString one = f.issue(QStringLiteral("清单格式"), first);
+        QVERIFY(!one.isEmpty());
+        BindOptions listed;
+        listed.recordsList = {
+            QStringLiteral("SELECT * FROM shd WHERE 客户名称 = :k ORDER BY 送货单号"),
+            {{QStringLiteral("k"), kCustomer}}};
+        f.addLines(1);
+        report::Report desk;
+        const QString two = f.issue(QStringLiteral("清单格式"), desk, listed);
+        QVERIFY(!two.isEmpty());
+        QTemporaryDir dir;
+        // The desk's print lists the customer's notes, the earlier one among them.
+        QString text = pdfOf(desk, dir.filePath(QStringLiteral("desk.pdf")));
+        QVERIFY2(text.contains(QStringLiteral("列表") + one), qPrintable(text));
+        text = pdfOf(f.record(two, QStringLiteral("清单格式"), listed),
+                     dir.filePath(QStringLiteral("record.pdf")));
+        QVERIFY2(text.contains(QStringLiteral("列表") + one), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("列表") + two), qPrintable(text));
+        text = pdfOf(f.record(two, QStringLiteral("清单格式")),
+                     dir.filePath(QStringLiteral("none.pdf")));
+        QVERIFY2(!text.contains(QStringLiteral("列表")), qPrintable(text));
     }
 
     // The objects of the reference layout as the settings and the desk's tick make them.

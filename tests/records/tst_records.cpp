@@ -1,8 +1,9 @@
 // Record search, status workflow, batch processing, modifying and copying notes.
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 #include "TempDatabase.h"
 #include "core/NoteStore.h"
@@ -36,6 +37,8 @@ private slots:
     void filter();
     void badDateIsRefusedBeforeAnyQuery();
     void productSearchListsANoteOncePerMatchingLine();
+    void searchPatterns_data();
+    void searchPatterns();
     void sortingAndTotalsKeepTheListedRows();
     void listModelLoadsInTheBackgroundAndLazily();
 
@@ -195,6 +198,54 @@ void TestRecords::productSearchListsANoteOncePerMatchingLine() {
              (QStringList{"2026120002", "2026120001", "2026120001"}));
     QCOMPARE(numbers(search.products(QStringLiteral("b1"))), QStringList{"2026120001"});
     QCOMPARE(numbers(search.products(QString())).size(), 4);
+}
+
+// One escape rule on both engines: a backslash is plain text (PostgreSQL's LIKE would take it
+// for its escape character), the filter boxes pass "%" and "_" on as wildcards, and the product
+// box searches for them as typed.
+void TestRecords::searchPatterns_data() {
+    QTest::addColumn<bool>("product");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("backslash") << false << QStringLiteral("\\") << QStringList{"2026120001"};
+    QTest::newRow("backslash before %")
+        << false << QStringLiteral("\\%") << QStringList{"2026120001"};
+    QTest::newRow("% matches anything")
+        << false << QStringLiteral("%")
+        << QStringList{"2026120005", "2026120004", "2026120003", "2026120002", "2026120001"};
+    QTest::newRow("_ matches one character")
+        << false << QStringLiteral("a_b") << QStringList{"2026120005", "2026120003"};
+    QTest::newRow("the escape character is plain text")
+        << false << QStringLiteral("b!") << QStringList{"2026120004"};
+    QTest::newRow("product: % as typed")
+        << true << QStringLiteral("%") << QStringList{"2026120002"};
+    QTest::newRow("product: _ as typed")
+        << true << QStringLiteral("5_0") << QStringList{"2026120003"};
+    QTest::newRow("product: backslash")
+        << true << QStringLiteral("\\") << QStringList{"2026120001"};
+}
+
+void TestRecords::searchPatterns() {
+    QFETCH(bool, product);
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    const QStringList remarks = {"C:\\temp", "100%", "a_b", "ab!", "axb"};
+    const QStringList names = {"管\\件", "50%棉", "5_0", "5x0", "500"};
+    for (int i = 0; i < remarks.size(); ++i) {
+        const QString number = QStringLiteral("202612000%1").arg(i + 1);
+        addNote(number, "甲公司", "已打印", QDate(2026, 12, 10), 1, remarks[i]);
+        addLine(number, QStringLiteral("P%1").arg(i), names[i], "1", 1, 1, {}, 1);
+    }
+    RecordSearch search(db());
+    if (product) {
+        QCOMPARE(numbers(search.products(text)), expected);
+    } else {
+        RecordFilter f;
+        f.query = text;
+        auto s = search.filter(f);
+        QVERIFY(s.ok());
+        QCOMPARE(numbers(*s), expected);
+    }
 }
 
 void TestRecords::sortingAndTotalsKeepTheListedRows() {

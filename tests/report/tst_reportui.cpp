@@ -4,8 +4,8 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUndoStack>
-#include <QtTest>
 
 #include "ReportTestUtil.h"
 #include "ScreenFixture.h"

@@ -15,13 +15,32 @@ namespace dd::test {
 
 ScreenFixture::ScreenFixture(Session session, QDate today)
     : m_db(std::make_unique<TempDatabase>()), m_clock(today) {
-    m_ctx = std::make_unique<AppContext>(AppContext{m_db->db(), std::move(session), m_clock, {}});
+    context(session);
+    prepare();
+}
+
+ScreenFixture::ScreenFixture(const QDateTime& now)
+    : m_db(std::make_unique<TempDatabase>()), m_clock(now) {
+    context(admin());
+    prepare();
+}
+
+void ScreenFixture::prepare() {
     // Column widths and window sizes a test leaves behind stay in its own folder.
     for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, m_settings.path());
-    ScreenMemory::setUser(m_ctx->session.user);
     // Nothing is started on the machine running the tests: as if no program could open a file.
     DesktopOpen::setOpener([](const QUrl&) { return false; });
+}
+
+AppContext& ScreenFixture::context(const Session& session, const QString& dataFolder) {
+    m_ctx = std::make_unique<AppContext>(AppContext{m_db->db(), session, m_clock, dataFolder});
+    ScreenMemory::setUser(session.user);
+    return *m_ctx;
+}
+
+Session ScreenFixture::admin() {
+    return Session{QStringLiteral("Admin"), QStringLiteral("管理")};
 }
 
 ScreenFixture::~ScreenFixture() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -19,25 +20,39 @@ class QWidget;
 namespace dd::test {
 
 // What a widget test of a screen starts from: a database of its own, a fixed day, a logged-in
-// session and remembered screen settings kept in a temporary folder (never the user's own).
+// session and remembered screen settings kept in a temporary folder (never the user's own). One
+// per test function (create it in init(), drop it in cleanup()).
 class ScreenFixture {
 public:
-    explicit ScreenFixture(Session session = {QStringLiteral("Admin"), QStringLiteral("管理")},
-                           QDate today = QDate(2026, 12, 12));
+    explicit ScreenFixture(Session session = admin(), QDate today = QDate(2026, 12, 12));
+    // The first user's session at a given moment.
+    explicit ScreenFixture(const QDateTime& now);
     ~ScreenFixture();
 
     Database& db() { return m_db->db(); }
     TempDatabase& temp() { return *m_db; }
+    TempDatabase& database() { return *m_db; }
     AppContext& ctx() { return *m_ctx; }
+    AppContext& context() { return *m_ctx; }
     FixedClock& clock() { return m_clock; }
+
+    // A new context as `session` sees it; it replaces the previous one, so create the screen
+    // after it.
+    AppContext& context(const Session& session, const QString& dataFolder = {});
+
+    // The first user of a new database.
+    static Session admin();
 
     // Shows a screen at `size` (the smallest screen the program is made for), makes it the active
     // window and waits until it is.
     static bool show(QWidget* w, QSize size = QSize(1366, 768));
+    static bool show(QWidget& w, QSize size = QSize(1366, 768)) { return show(&w, size); }
     // Saves what the widget shows into $DD_SCREENSHOT_DIR/<name>.png when that is set.
     static void screenshot(QWidget* w, const QString& name);
 
 private:
+    void prepare();
+
     std::unique_ptr<TempDatabase> m_db;
     FixedClock m_clock;
     std::unique_ptr<AppContext> m_ctx;

@@ -2,11 +2,12 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSqlQueryModel>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 #include "TempDatabase.h"
 #include "data/Database.h"
