@@ -69,6 +69,9 @@ void BackupCopy::writeSnapshot(Database& db, const QString& tempFile) {
     auto copy =
         Database::open(QStringLiteral("sqlite:") + tempFile, Database::OpenMode::CreateIfMissing);
     Transaction tx(*copy);
+    // Every table is read in one snapshot: a note issued on another workstation while the copy
+    // runs is in the copy whole (header, lines, stock, counter) or not at all.
+    ReadSnapshot snapshot(db);
     for (const QString& table : Schema::tableNames()) {
         if (table == QLatin1String("dd_schema")) continue;
         const QStringList columns = Schema::columnNames(table);

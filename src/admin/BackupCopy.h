@@ -10,7 +10,8 @@ class Database;
 //
 // A SQLite database is copied with SQLite's online backup through a connection of its own, so the
 // copy is a whole database even while this or another workstation writes. A PostgreSQL database
-// is written as a SQLite snapshot of every table in the same schema, which opens like any kxdb.db.
+// is written as a SQLite copy of every table in the same schema, all read in one snapshot
+// (REPEATABLE READ), which opens like any kxdb.db.
 // The copy is first written beside the target and then moved over it, so an existing copy is only
 // replaced by a complete one.
 class BackupCopy {

@@ -12,6 +12,7 @@
 
 #include "Users.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/ScreenAction.h"
 
 namespace dd {
 
@@ -93,21 +94,23 @@ bool LoginDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LoginDialog::tryLogin() {
-    const QString id = m_id->currentText();
-    if (id.trimmed().isEmpty()) {
-        MessageBoxes::warning(this, QStringLiteral("请先选择或者输入用户ID!"));
-        m_id->setFocus();
-        return;
-    }
-    const Outcome<Session> result = Users(m_db).login(id, m_password->text());
-    if (!result) {
-        m_password->setFocus();
-        m_password->selectAll();
-        MessageBoxes::show(this, result.refusal());
-        return;
-    }
-    m_session = result.value();
-    accept();
+    ScreenAction::run(this, [&] {
+        const QString id = m_id->currentText();
+        if (id.trimmed().isEmpty()) {
+            MessageBoxes::warning(this, QStringLiteral("请先选择或者输入用户ID!"));
+            m_id->setFocus();
+            return;
+        }
+        const Outcome<Session> result = Users(m_db).login(id, m_password->text());
+        if (!result) {
+            m_password->setFocus();
+            m_password->selectAll();
+            MessageBoxes::show(this, result.refusal());
+            return;
+        }
+        m_session = result.value();
+        accept();
+    });
 }
 
 }  // namespace dd

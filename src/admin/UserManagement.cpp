@@ -5,15 +5,20 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "Rights.h"
 #include "Users.h"
+#include "widgets/DataGrid.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/ScreenAction.h"
+#include "widgets/ScreenMemory.h"
 
 namespace dd {
 
@@ -28,8 +33,10 @@ UserManagement::UserManagement(AppContext& ctx, QWidget* parent)
     m_delete = new QPushButton(QStringLiteral("&D删除"));
     m_close = new QPushButton(QStringLiteral("&X关闭"));
     auto* bar = new QHBoxLayout;
-    for (QPushButton* b : {m_add, m_edit, m_save, m_delete, m_close})
+    for (QPushButton* b : {m_add, m_edit, m_save, m_delete, m_close}) {
+        b->setAutoDefault(true);  // Enter presses the button that has the focus
         bar->addWidget(b);
+    }
     bar->addStretch();
 
     m_id = new QLineEdit;
@@ -58,30 +65,54 @@ UserManagement::UserManagement(AppContext& ctx, QWidget* parent)
     rightRow->addWidget(note);
     form->addRow(QStringLiteral("权限："), rightRow);
 
-    m_list = new QTableWidget(0, 3);
-    m_list->setHorizontalHeaderLabels(
+    // The read-only list: typing in it moves nothing (no search that would change the user the
+    // edit boxes show).
+    m_model = new QStandardItemModel(0, 3, this);
+    m_model->setHorizontalHeaderLabels(
         {QStringLiteral("用户"), QStringLiteral("职务"), QStringLiteral("权限")});
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->verticalHeader()->hide();
-    m_list->horizontalHeader()->setStretchLastSection(true);
+    m_list = new DataGrid(this);
+    m_list->setModel(m_model);
+    m_list->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->view()->verticalHeader()->hide();
+    m_list->setSampleWidth(QStringLiteral("用户"), QStringLiteral("用户名称十个字符"));
+    m_list->setSampleWidth(QStringLiteral("职务"), QStringLiteral("销售部经理"));
+    m_list->setMemoryKey(QStringLiteral("users/list"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addLayout(form);
     layout->addWidget(m_list, 1);
     resize(520, 420);
+    ScreenMemory::track(this, QStringLiteral("users"));
 
     connect(m_add, &QPushButton::clicked, this, &UserManagement::startAdd);
     connect(m_edit, &QPushButton::clicked, this, &UserManagement::startEdit);
     connect(m_save, &QPushButton::clicked, this, &UserManagement::save);
     connect(m_delete, &QPushButton::clicked, this, &UserManagement::removeFocused);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
-    connect(m_list, &QTableWidget::itemSelectionChanged, this, [this] {
+    connect(m_list, &DataGrid::currentRowChanged, this, [this] {
         if (m_mode == Mode::Browse) showFocused();
     });
+    // Enter goes from box to box down the card, and from the right to 保存.
+    for (QWidget* w : std::initializer_list<QWidget*>{m_id, m_password, m_post, m_right})
+        w->installEventFilter(this);
     reload();
+}
+
+bool UserManagement::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            QWidget* next = watched == m_id         ? m_password
+                            : watched == m_password ? m_post
+                            : watched == m_post     ? static_cast<QWidget*>(m_right)
+                                                    : m_save;
+            if (!next->isEnabled()) next = watched == m_id ? m_post : next;
+            next->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void UserManagement::showEvent(QShowEvent* event) {
@@ -90,18 +121,21 @@ void UserManagement::showEvent(QShowEvent* event) {
 }
 
 void UserManagement::reload(const QString& id) {
-    const QList<Users::User> users = Users(m_ctx.db).list();
-    QSignalBlocker block(m_list);
-    m_list->setRowCount(int(users.size()));
-    int focus = 0;
-    for (int r = 0; r < users.size(); ++r) {
-        m_list->setItem(r, 0, new QTableWidgetItem(users[r].id));
-        m_list->setItem(r, 1, new QTableWidgetItem(users[r].post));
-        m_list->setItem(r, 2, new QTableWidgetItem(users[r].right));
-        if (!id.isEmpty() && users[r].id == id) focus = r;
-    }
-    if (!users.isEmpty()) m_list->selectRow(focus);
-    setMode(Mode::Browse);
+    ScreenAction::run(this, [&] {
+        const QList<Users::User> users = Users(m_ctx.db).list();
+        {
+            QSignalBlocker block(m_list);
+            m_model->setRowCount(0);
+            for (const Users::User& u : users)
+                m_model->appendRow({new QStandardItem(u.id), new QStandardItem(u.post),
+                                    new QStandardItem(u.right)});
+        }
+        int focus = 0;
+        for (int r = 0; r < users.size(); ++r)
+            if (!id.isEmpty() && users[r].id == id) focus = r;
+        if (!users.isEmpty()) m_list->setCurrent(focus);
+        setMode(Mode::Browse);
+    });
 }
 
 void UserManagement::selectUser(const QString& id) {
@@ -110,21 +144,25 @@ void UserManagement::selectUser(const QString& id) {
 
 QString UserManagement::focusedId() const {
     const int row = m_list->currentRow();
-    if (row < 0 || !m_list->item(row, 0)) return {};
-    return m_list->item(row, 0)->text();
+    if (row < 0) return {};
+    return m_list->value(row, QStringLiteral("用户")).toString();
 }
 
 void UserManagement::showFocused() {
-    const int row = m_list->currentRow();
-    const bool has = row >= 0 && m_list->item(row, 0);
-    m_id->setText(has ? m_list->item(row, 0)->text() : QString());
-    m_post->setText(has ? m_list->item(row, 1)->text() : QString());
-    m_right->setCurrentIndex(has ? std::max(0, m_right->findText(m_list->item(row, 2)->text()))
-                                 : 0);
-    m_password->clear();
-    const auto user = has ? Users(m_ctx.db).find(m_id->text()) : std::nullopt;
-    m_password->setPlaceholderText(user && user->hasPassword ? QStringLiteral("已设置密码")
-                                                             : QStringLiteral("无密码"));
+    ScreenAction::run(this, [&] {
+        const int row = m_list->currentRow();
+        const bool has = row >= 0;
+        m_id->setText(has ? m_list->value(row, QStringLiteral("用户")).toString() : QString());
+        m_post->setText(has ? m_list->value(row, QStringLiteral("职务")).toString() : QString());
+        m_right->setCurrentIndex(
+            has ? std::max(0,
+                           m_right->findText(m_list->value(row, QStringLiteral("权限")).toString()))
+                : 0);
+        m_password->clear();
+        const auto user = has ? Users(m_ctx.db).find(m_id->text()) : std::nullopt;
+        m_password->setPlaceholderText(user && user->hasPassword ? QStringLiteral("已设置密码")
+                                                                 : QStringLiteral("无密码"));
+    });
 }
 
 void UserManagement::setMode(Mode mode) {
@@ -161,37 +199,41 @@ void UserManagement::startEdit() {
 }
 
 void UserManagement::save() {
-    if (m_mode == Mode::Browse) return;
-    Users users(m_ctx.db);
-    const Users::User user{m_id->text(), m_post->text(), m_right->currentText(), false};
-    // Editing: no new password typed keeps the old one; "清除密码" removes it.
-    std::optional<QString> newPassword;
-    if (m_clearPassword->isChecked())
-        newPassword = QString();
-    else if (!m_password->text().isEmpty())
-        newPassword = m_password->text();
-    const Result r = m_mode == Mode::Add ? users.add(user, m_password->text())
-                                         : users.update(m_editing, user, newPassword);
-    if (!r) {
-        MessageBoxes::show(this, r.refusal());
-        return;
-    }
-    reload(user.id.trimmed());
-    MessageBoxes::info(this, QStringLiteral("资料已保存!"));
+    ScreenAction::run(this, [&] {
+        if (m_mode == Mode::Browse) return;
+        Users users(m_ctx.db);
+        const Users::User user{m_id->text(), m_post->text(), m_right->currentText(), false};
+        // Editing: no new password typed keeps the old one; "清除密码" removes it.
+        std::optional<QString> newPassword;
+        if (m_clearPassword->isChecked())
+            newPassword = QString();
+        else if (!m_password->text().isEmpty())
+            newPassword = m_password->text();
+        const Result r = m_mode == Mode::Add ? users.add(user, m_password->text())
+                                             : users.update(m_editing, user, newPassword);
+        if (!r) {
+            MessageBoxes::show(this, r.refusal());
+            return;
+        }
+        reload(user.id.trimmed());
+        MessageBoxes::info(this, QStringLiteral("资料已保存!"));
+    });
 }
 
 void UserManagement::removeFocused() {
-    const QString id = focusedId();
-    if (id.isEmpty()) return;
-    if (!MessageBoxes::ask(this, QStringLiteral("您是否真的要删除这笔用户记录吗?"),
-                           QStringLiteral("信息")))
-        return;
-    const Result r = Users(m_ctx.db).remove(id);
-    if (!r) {
-        MessageBoxes::show(this, r.refusal());
-        return;
-    }
-    reload();
+    ScreenAction::run(this, [&] {
+        const QString id = focusedId();
+        if (id.isEmpty()) return;
+        if (!MessageBoxes::ask(this, QStringLiteral("您是否真的要删除这笔用户记录吗?"),
+                               QStringLiteral("信息")))
+            return;
+        const Result r = Users(m_ctx.db).remove(id);
+        if (!r) {
+            MessageBoxes::show(this, r.refusal());
+            return;
+        }
+        reload();
+    });
 }
 
 }  // namespace dd

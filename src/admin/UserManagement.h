@@ -8,9 +8,11 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QStandardItemModel;
 
 namespace dd {
+
+class DataGrid;
 
 // "增加用户、设置权限、密码": the list of operator accounts with add, edit, save and delete.
 // Passwords typed here are stored hashed; editing leaves a password unchanged unless a new one
@@ -29,7 +31,7 @@ public:
     QLineEdit* postEdit() const { return m_post; }
     QComboBox* rightBox() const { return m_right; }
     QCheckBox* clearPasswordBox() const { return m_clearPassword; }
-    QTableWidget* list() const { return m_list; }
+    DataGrid* list() const { return m_list; }
 
     // Rereads the list and focuses the user `id` (the first row when empty or gone).
     void reload(const QString& id = {});
@@ -43,6 +45,7 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class Mode { Browse, Add, Edit };
@@ -63,7 +66,8 @@ private:
     QLineEdit* m_post = nullptr;
     QComboBox* m_right = nullptr;
     QCheckBox* m_clearPassword = nullptr;
-    QTableWidget* m_list = nullptr;
+    DataGrid* m_list = nullptr;
+    QStandardItemModel* m_model = nullptr;
 };
 
 }  // namespace dd

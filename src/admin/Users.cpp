@@ -1,11 +1,8 @@
 #include "Users.h"
 
-#include <sodium.h>
-
-#include <stdexcept>
-
 #include "Rights.h"
 #include "data/Database.h"
+#include "data/PasswordHash.h"
 
 namespace dd {
 
@@ -25,9 +22,7 @@ Refusal unknownUser(const QString& id) {
 
 }  // namespace
 
-Users::Users(Database& db) : m_db(db) {
-    if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
-}
+Users::Users(Database& db) : m_db(db) {}
 
 QList<Users::User> Users::list() const {
     QSqlQuery q = m_db.forwardQuery(
@@ -58,32 +53,23 @@ bool Users::hasNoPassword(const QString& id) const {
     return find(id) && storedPassword(id).isEmpty();
 }
 
+bool Users::anyPassword() const {
+    QSqlQuery q = m_db.forwardQuery(QStringLiteral("SELECT 密码 FROM usertable"));
+    while (q.next())
+        if (!q.value(0).toString().trimmed().isEmpty()) return true;
+    return false;
+}
+
 QString Users::hashPassword(const QString& password) {
-    const QByteArray plain = password.trimmed().toUtf8();
-    if (plain.isEmpty()) return {};
-    if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
-    char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, plain.constData(), static_cast<unsigned long long>(plain.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        throw std::runtime_error("out of memory while hashing a password");
-    return QString::fromLatin1(out);
+    return PasswordHash::of(password);
 }
 
 bool Users::isHash(const QString& stored) {
-    return stored.startsWith(QLatin1String("$argon2id$"));
+    return PasswordHash::isHash(stored);
 }
 
 bool Users::verify(const QString& stored, const QString& password) {
-    const QString typed = password.trimmed();
-    if (stored.trimmed().isEmpty()) return typed.isEmpty();
-    if (isHash(stored)) {
-        const QByteArray hash = stored.toLatin1();
-        const QByteArray plain = typed.toUtf8();
-        return crypto_pwhash_str_verify(hash.constData(), plain.constData(),
-                                        static_cast<unsigned long long>(plain.size())) == 0;
-    }
-    return stored.trimmed() == typed;
+    return PasswordHash::verify(stored, password);
 }
 
 Outcome<Session> Users::login(const QString& typedId, const QString& password) {
@@ -104,15 +90,16 @@ Outcome<Session> Users::login(const QString& typedId, const QString& password) {
                 {q.value(0).toString(), q.value(1).toString(), q.value(2).toString().trimmed()});
     for (const Row& r : candidates) {
         if (!verify(r.stored, password)) continue;
-        if (!r.stored.trimmed().isEmpty() && !isHash(r.stored)) {
-            // A plain-text password from an older database: replace it by its hash now.
+        if (!r.stored.trimmed().isEmpty() && !isHash(r.stored) && !m_db.isReadOnly()) {
+            // A plain-text password (written into the table by hand, or by an older program after
+            // the upgrade hashed the others): replace it by its hash now.
             m_db.exec(QStringLiteral(
                           "UPDATE usertable SET 密码 = :hash WHERE 用户 = :id AND 密码 = :old"),
                       {{QStringLiteral("hash"), hashPassword(password)},
                        {QStringLiteral("id"), r.id},
                        {QStringLiteral("old"), r.stored}});
         }
-        return Session{typedId.trimmed(), r.right};
+        return Session{r.id, r.right, typedId.trimmed()};
     }
     return wrong;
 }

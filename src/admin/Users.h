@@ -14,9 +14,9 @@ class Database;
 // Operator accounts (usertable): login, and the maintenance of the user screen and the command
 // line.
 //
-// Passwords are stored as argon2id hashes. A value that is not a hash is a password from an older
-// database kept in plain text: it still logs in once and is then replaced by its hash. NULL or
-// empty means the user has no password.
+// Passwords are stored as argon2id hashes (PasswordHash); upgrading an older database hashes the
+// plain-text passwords it kept. A value that is still not a hash logs in once and is then replaced
+// by its hash. NULL or empty means the user has no password.
 class Users {
 public:
     struct User {
@@ -38,6 +38,8 @@ public:
     Outcome<Session> login(const QString& typedId, const QString& password);
     // True when the user exists and has no password (the command line's default "Admin").
     bool hasNoPassword(const QString& id) const;
+    // True once any user has a password: from then on the command line asks everyone to log in.
+    bool anyPassword() const;
 
     // Adds a user; `password` empty means none. Refused when the ID is empty or already taken.
     Result add(const User& user, const QString& password);

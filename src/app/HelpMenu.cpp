@@ -1,20 +1,22 @@
 #include "HelpMenu.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QUrl>
 
+#include "GuideWindow.h"
+#include "data/DataFolder.h"
+#include "data/Database.h"
+#include "data/Version.h"
 #include "widgets/MessageBoxes.h"
 
 namespace dd {
 
-QMenu* HelpMenu::create(QWidget* parent) {
+QMenu* HelpMenu::create(QWidget* parent, const Database* db) {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("helpMenu"));
     menu->addAction(QStringLiteral("帮助"), parent, [parent] { openGuide(parent); });
@@ -22,7 +24,7 @@ QMenu* HelpMenu::create(QWidget* parent) {
                     [parent] { openGuide(parent, QStringLiteral("getting-started")); });
     menu->addAction(QStringLiteral("计算器"), parent, [parent] { startCalculator(parent); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("关于"), parent, [parent] { showAbout(parent); });
+    menu->addAction(QStringLiteral("关于"), parent, [parent, db] { showAbout(parent, db); });
     return menu;
 }
 
@@ -30,6 +32,7 @@ QString HelpMenu::guideFile() {
     const QString program = QCoreApplication::applicationDirPath();
     const QStringList candidates = {
         QDir(program).filePath(QStringLiteral("guide/index.html")),
+        // Installed: <prefix>/bin/deliverydesk and <prefix>/share/deliverydesk/guide.
         QDir(program).filePath(QStringLiteral("../share/deliverydesk/guide/index.html")),
 #ifdef DD_SOURCE_GUIDE
         QStringLiteral(DD_SOURCE_GUIDE "/index.html"),
@@ -47,13 +50,14 @@ bool HelpMenu::openGuide(QWidget* parent, const QString& section) {
             parent, QStringLiteral("找不到帮助文档 guide/index.html，请重新安装本软件。"));
         return false;
     }
-    QUrl url = QUrl::fromLocalFile(file);
-    if (!section.isEmpty()) url.setFragment(section);
-    if (!QDesktopServices::openUrl(url)) {
-        MessageBoxes::warning(
-            parent, QStringLiteral("无法打开帮助文档：%1").arg(QDir::toNativeSeparators(file)));
-        return false;
-    }
+    // One guide window per main window, kept for the run.
+    QWidget* owner = parent ? parent->window() : nullptr;
+    GuideWindow* guide = owner ? owner->findChild<GuideWindow*>() : nullptr;
+    if (!guide) guide = new GuideWindow(file, owner);
+    guide->showSection(section);
+    guide->show();
+    guide->raise();
+    guide->activateWindow();
     return true;
 }
 
@@ -84,15 +88,20 @@ bool HelpMenu::startCalculator(QWidget* parent) {
     return false;
 }
 
-void HelpMenu::showAbout(QWidget* parent) {
-    QMessageBox::about(
-        parent, QStringLiteral("关于"),
-        QStringLiteral(
-            "<h3>送货单管理 标准版</h3>"
-            "<p>版本 %1</p>"
-            "<p>实用、快捷、专业的送货单打印软件：开单、打印、记录、对账与统计。</p>"
-            "<p>数据保存在本机的 kxdb.db 文件中，也可连接 PostgreSQL 服务器供多台电脑共用。</p>")
-            .arg(QCoreApplication::applicationVersion()));
+QString HelpMenu::aboutText(const Database* db) {
+    QString text = QStringLiteral(
+                       "<h3>送货单管理 标准版</h3>"
+                       "<p>版本 %1</p>"
+                       "<p>实用、快捷、专业的送货单打印软件：开单、打印、记录、对账与统计。</p>")
+                       .arg(QString::fromUtf8(kVersion));
+    if (db)
+        text += QStringLiteral("<p>当前数据库：%1</p>")
+                    .arg(DataFolder::describe(db->url()).toHtmlEscaped());
+    return text;
+}
+
+void HelpMenu::showAbout(QWidget* parent, const Database* db) {
+    QMessageBox::about(parent, QStringLiteral("关于"), aboutText(db));
 }
 
 }  // namespace dd

@@ -1,15 +1,15 @@
 #include "MainWindow.h"
 
-#include "masterdata/ProductCatalogue.h"
-#include "records/RecordsPage.h"
-
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+#include <QSet>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -23,20 +23,40 @@
 #include "admin/UserManagement.h"
 #include "cheques/ChequeScreen.h"
 #include "data/Settings.h"
-#include "masterdata/ProductCatalogue.h"
-#include "widgets/MessageBoxes.h"
+#include "widgets/ScreenMemory.h"
 
 #include "desk/CustomerPanel.h"
 #include "desk/DeliveryPickerDialogs.h"
 #include "desk/DeskPage.h"
 #include "masterdata/MasterDataWindows.h"
+#include "masterdata/ProductCatalogue.h"
 #include "masterdata/MasterListWindow.h"
 #include "printing/FormatChooser.h"
 #include "printing/PrintPaths.h"
+#include "records/RecordListModel.h"
+#include "records/RecordsPage.h"
+#include "reports/ReportLaunchers.h"
+#include "widgets/MessageBoxes.h"
 
 namespace dd {
 
 namespace {
+
+// A link of the report tab: Enter opens it as Space and a click do.
+class ReportLink : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            event->modifiers() == Qt::NoModifier) {
+            animateClick();
+            return;
+        }
+        QToolButton::keyPressEvent(event);
+    }
+};
 
 QString plainCaption(QString caption) {
     caption.remove(QLatin1Char('&'));
@@ -104,24 +124,39 @@ QList<MainWindow::Launcher> MainWindow::defaultToolbar() {
         {QStringLiteral("帮助&H"), std::nullopt, [](MainWindow& w) { w.showHelpMenu(); }},
         {QStringLiteral("退出&X"), std::nullopt, [](MainWindow& w) { w.close(); }},
     };
-}  // namespace dd
+}
 
 QList<MainWindow::Launcher> MainWindow::defaultReportLinks() {
     const Action gated = Action::OpenReports;
+    // A statistics link chooses its report, runs it and shows the statistics screen.
+    const auto statistics = [](const QString& type) {
+        return [type](MainWindow& w) { ReportLaunchers::openStatistics(w.context(), &w, type); };
+    };
     return {
-        {QStringLiteral("送货汇总表\n(客户/月份)"), gated, nullptr},
-        {QStringLiteral("送货汇总表(客户)"), gated, nullptr},
-        {QStringLiteral("送货汇总表\n(车牌/月份)"), gated, nullptr},
-        {QStringLiteral("送货汇总表(车牌)"), gated, nullptr},
-        {QStringLiteral("送货汇总表\n(业务员)"), gated, nullptr},
-        {QStringLiteral("送货汇总表\n(业务员/月份)"), gated, nullptr},
-        {QStringLiteral("送货汇总表(月份)"), gated, nullptr},
-        {QStringLiteral("送货汇总表\n(产品)"), gated, nullptr},
-        {QStringLiteral("客户对账单"), gated, nullptr},
+        {QStringLiteral("送货汇总表\n(客户/月份)"), gated,
+         statistics(QStringLiteral("送货统计报表(客户、月份)"))},
+        {QStringLiteral("送货汇总表(客户)"), gated,
+         statistics(QStringLiteral("送货统计报表(客户)"))},
+        {QStringLiteral("送货汇总表\n(车牌/月份)"), gated,
+         statistics(QStringLiteral("送货统计报表(车牌、月份)"))},
+        {QStringLiteral("送货汇总表(车牌)"), gated,
+         statistics(QStringLiteral("送货统计报表(车牌)"))},
+        {QStringLiteral("送货汇总表\n(业务员)"), gated,
+         statistics(QStringLiteral("送货统计报表(业务员)"))},
+        {QStringLiteral("送货汇总表\n(业务员/月份)"), gated,
+         statistics(QStringLiteral("送货统计报表(业务员、月份)"))},
+        {QStringLiteral("送货汇总表(月份)"), gated,
+         statistics(QStringLiteral("送货统计报表(月份)"))},
+        {QStringLiteral("送货汇总表\n(产品)"), gated,
+         statistics(QStringLiteral("送货统计报表(产品)"))},
+        {QStringLiteral("客户对账单"), gated, statistics(QStringLiteral("送货对账单"))},
         {QStringLiteral("进货对账单"), std::nullopt, nullptr},
-        {QStringLiteral("利润统计"), gated, nullptr},
-        {QStringLiteral("客户账款统计"), gated, nullptr},
-        {QStringLiteral("库存报警查询"), std::nullopt, nullptr},
+        {QStringLiteral("利润统计"), gated,
+         [](MainWindow& w) { ReportLaunchers::openProfit(w.context(), &w); }},
+        {QStringLiteral("客户账款统计"), gated,
+         [](MainWindow& w) { ReportLaunchers::openBalances(w.context(), &w); }},
+        {QStringLiteral("库存报警查询"), std::nullopt,
+         [](MainWindow& w) { ReportLaunchers::openStockAlarm(w.context(), &w); }},
         {QStringLiteral("订单误期天数"), std::nullopt, nullptr},
     };
 }
@@ -134,6 +169,7 @@ void MainWindow::setLaunchers(QList<Launcher> toolbar, QList<Launcher> reportLin
 void MainWindow::start() {
     m_state = ShellState::load(m_ctx);
     AppStyle::apply(m_state.standardTheme);
+    ScreenMemory::setUser(m_ctx.session.user);
 
     const QString company = Settings(m_ctx.db).text(QStringLiteral("中文简称"));
     setWindowTitle(company.isEmpty() ? QStringLiteral("送货单管理 标准版")
@@ -147,6 +183,8 @@ void MainWindow::start() {
     m_tabs->addTab(buildReportsPage(), QStringLiteral("统计报表"));
     m_tabs->setCurrentIndex(0);
     setCentralWidget(m_tabs);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &MainWindow::updateToolbarShortcuts);
+    updateToolbarShortcuts();
 
     QStatusBar* bar = statusBar();
     bar->addWidget(new QLabel(QStringLiteral("实用、快捷、专业--深受用户好评的送货单打印软件！")),
@@ -154,11 +192,35 @@ void MainWindow::start() {
     const QString right =
         m_ctx.session.right.isEmpty() ? QStringLiteral("无权限") : m_ctx.session.right;
     bar->addPermanentWidget(
-        new QLabel(QStringLiteral("操作员：%1（%2）").arg(m_ctx.session.user, right)));
+        new QLabel(QStringLiteral("操作员：%1（%2）").arg(m_ctx.session.operatorName(), right)));
     bar->addPermanentWidget(new QLabel(m_state.noteDateText));
 
     resize(1200, 760);
+    m_geometryRemembered = ScreenMemory::track(this, QStringLiteral("main"));
+    // The clerk starts by picking a customer: the tree has the keyboard.
+    if (m_desk) m_desk->customerPanel()->tree()->setFocus(Qt::OtherFocusReason);
     Q_EMIT started(m_state);
+}
+
+void MainWindow::showRemembered() {
+    if (m_geometryRemembered)
+        show();
+    else
+        showMaximized();
+}
+
+void MainWindow::updateToolbarShortcuts() {
+    // Every accelerator shown works. Where the page in front has a button with the same one
+    // ("修改送货单&E" on the record tab, "&H 帮助" on the desk), the page's button answers it.
+    QSet<QKeySequence> pageKeys;
+    if (QWidget* page = m_tabs ? m_tabs->currentWidget() : nullptr)
+        for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
+            if (b->isVisibleTo(page) && b->isEnabled() && b->text().contains(QLatin1Char('&')))
+                pageKeys.insert(QKeySequence::mnemonic(b->text()));
+    for (QAction* a : m_toolBar->actions()) {
+        const QKeySequence key = QKeySequence::mnemonic(a->text());
+        a->setShortcut(pageKeys.contains(key) ? QKeySequence() : key);
+    }
 }
 
 void MainWindow::buildToolBar() {
@@ -224,10 +286,17 @@ QWidget* MainWindow::buildRecordsPage() {
         });
         // A note stored on the desk shows in the records at once.
         connect(m_desk, &DeskPage::noteIssued, page, &RecordsPage::reload);
+        // Templates may list the notes the records tab shows (dataset dxjebDdst).
+        const auto recordsList = [page] {
+            const ListStatement& s = page->listModel()->statement();
+            return RecordsList{s.sql(), s.params};
+        };
+        m_desk->printPaths().setRecordsList(recordsList);
         // "送货单记录打印": the record print path (the first print of an unprinted note takes
         // its stock), then the list shows the new status.
-        page->setPrintHandler([this, page](const QString& number) {
+        page->setPrintHandler([this, page, recordsList](const QString& number) {
             PrintPaths paths(m_ctx, this);
+            paths.setRecordsList(recordsList);
             if (!paths.printRecord(number, m_desk->customerName(), m_desk->salesman()) &&
                 !paths.error().isEmpty())
                 MessageBoxes::warning(this, paths.error());
@@ -246,7 +315,7 @@ QWidget* MainWindow::buildReportsPage() {
     for (int i = 0; i < m_reportLaunchers.size(); ++i) {
         const Launcher& l = m_reportLaunchers[i];
         if (!l.open) continue;
-        auto* link = new QToolButton;
+        auto* link = new ReportLink;
         link->setText(l.caption);
         link->setObjectName(plainCaption(l.caption));
         link->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
@@ -314,9 +383,19 @@ void MainWindow::openFormatMaintenance() {
 }
 
 void MainWindow::showHelpMenu() {
-    QMenu* menu = HelpMenu::create(this);
+    QMenu* menu = HelpMenu::create(this, &m_ctx.db);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(QCursor::pos());
+    // At the mouse when a help button was clicked; under the toolbar's button when Alt+H opened it.
+    QPoint at = QCursor::pos();
+    bool byMouse = false;
+    for (QAbstractButton* b : findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->text().remove(QLatin1Char('&')).contains(QStringLiteral("帮助")) &&
+            b->rect().contains(b->mapFromGlobal(at)))
+            byMouse = true;
+    if (QAbstractButton* button = toolbarButton(QStringLiteral("帮助&H"));
+        !byMouse && button && button->isVisible())
+        at = button->mapToGlobal(button->rect().bottomLeft());
+    menu->popup(at);
 }
 
 void MainWindow::changeEvent(QEvent* event) {

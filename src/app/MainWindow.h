@@ -66,6 +66,9 @@ public:
     // "报表设置&P": the print-format chooser in maintenance mode.
     void openFormatMaintenance();
 
+    // Shows the window as the user left it last time, else maximised.
+    void showRemembered();
+
     // Writing the day's backup when the window closes (on by default).
     void setExitBackupEnabled(bool on) { m_exitBackup = on; }
 
@@ -79,6 +82,7 @@ protected:
 
 private:
     void buildToolBar();
+    void updateToolbarShortcuts();
     QWidget* buildDeliveryPage();
     QWidget* buildRecordsPage();
     QWidget* buildReportsPage();
@@ -95,6 +99,7 @@ private:
     RecordsPage* m_records = nullptr;
     bool m_exitBackup = true;
     bool m_backupWritten = false;
+    bool m_geometryRemembered = false;
 };
 
 }  // namespace dd

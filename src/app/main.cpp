@@ -2,20 +2,106 @@
 // main window.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QEventLoop>
+#include <QIcon>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QThread>
 
 #include "MainWindow.h"
+#include "QtTranslations.h"
 #include "admin/LoginDialog.h"
 #include "data/BuiltinTemplates.h"
+#include "data/ConsistencyCheck.h"
 #include "data/DataFolder.h"
 #include "data/Database.h"
+#include "data/RunMarker.h"
+#include "data/Version.h"
+#include "widgets/ScreenAction.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The net under the screens' own guards (ScreenAction): a database failure in an action that
+// missed its guard still ends with the engine's message instead of ending the program.
+class Application : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const dd::DbError& e) {
+            dd::ScreenAction::failed(nullptr, e);
+            return false;
+        }
+    }
+};
+
+// After a run that did not end cleanly the database is checked before anyone works on it. The
+// check reads on a worker thread with a connection of its own while a progress dialog shows.
+void checkAfterUncleanExit(const QString& url) {
+    QProgressDialog progress(QStringLiteral("上次程序没有正常退出, 正在检查数据库…"), QString(), 0,
+                             0);
+    progress.setWindowTitle(QStringLiteral("信息"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    dd::ConsistencyCheck::Result result;
+    QString failure;
+    QThread* worker = QThread::create([&] {
+        try {
+            auto db = dd::Database::connect(url, dd::Database::Access::ReadOnly);
+            result = dd::ConsistencyCheck::run(*db, false);
+        } catch (const dd::DbError& e) {
+            failure = e.message();
+        }
+    });
+    QEventLoop loop;
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    progress.show();
+    loop.exec();
+    worker->wait();
+    delete worker;
+    progress.close();
+
+    const QString lead = QStringLiteral("上次程序没有正常退出 (可能是断电或程序被强行关闭)。\n");
+    if (!failure.isEmpty()) {
+        QMessageBox::warning(nullptr, QStringLiteral("信息"),
+                             lead + QStringLiteral("检查数据库时出错: %1").arg(failure));
+    } else if (result.ok()) {
+        QMessageBox::information(nullptr, QStringLiteral("信息"),
+                                 lead + QStringLiteral("已检查数据库, 没有发现问题。"));
+    } else {
+        QMessageBox::warning(nullptr, QStringLiteral("信息"),
+                             lead + QStringLiteral("检查数据库时发现以下问题:\n\n%1\n\n"
+                                                   "请先做一次数据备份, 再联系技术支持处理。")
+                                        .arg(result.text()));
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    // Answered before the window system is reached, so it also works without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+            std::printf("deliverydesk %s\n", dd::kVersion);
+            return 0;
+        }
+    }
+    Application app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("DeliveryDesk"));
     QApplication::setApplicationName(QStringLiteral("DeliveryDesk"));
     QApplication::setApplicationDisplayName(QStringLiteral("送货单管理"));
-    QApplication::setApplicationVersion(QStringLiteral(DD_VERSION));
+    QApplication::setApplicationVersion(QString::fromUtf8(dd::kVersion));
+    QApplication::setDesktopFileName(QStringLiteral("org.deliverydesk.DeliveryDesk"));
+    QIcon icon;
+    for (const char* size : {"32x32", "64x64", "256x256"})
+        icon.addFile(QStringLiteral(":/icons/%1/deliverydesk.png").arg(QLatin1String(size)));
+    QApplication::setWindowIcon(icon);
+    if (!dd::loadQtTranslations(app)) qWarning("Qt's Chinese translation (qtbase_zh_CN) not found");
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("送货单管理"));
@@ -47,6 +133,10 @@ int main(int argc, char** argv) {
     dd::BuiltinTemplates::installFiles(folder, &templateError);
     if (!templateError.isEmpty()) qWarning("%s", qPrintable(templateError));
 
+    // Held until the program ends in order; a run that was killed or crashed leaves it behind.
+    dd::RunMarker marker(folder);
+    if (marker.start()) checkAfterUncleanExit(url);
+
     dd::LoginDialog login(*db);
     if (login.exec() != QDialog::Accepted) return 0;
 
@@ -58,6 +148,6 @@ int main(int argc, char** argv) {
         QMessageBox::critical(nullptr, QStringLiteral("信息"), e.message());
         return 1;
     }
-    window.showMaximized();
+    window.showRemembered();
     return app.exec();
 }

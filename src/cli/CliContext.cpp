@@ -1,5 +1,6 @@
 #include "CliContext.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <cstdio>
 
@@ -28,12 +29,39 @@ QString CliContext::databaseUrl() const {
 }
 
 Database& CliContext::db() {
-    if (!m_db) m_db = Database::open(databaseUrl(), Database::OpenMode::MustExist);
+    if (!m_db) {
+        // Kept only once the login succeeded: nothing reads a database nobody logged in to.
+        auto db = Database::open(databaseUrl(), Database::OpenMode::MustExist);
+        logIn(*db);
+        m_db = std::move(db);
+    }
     return *m_db;
 }
 
 Database& CliContext::createDb() {
-    if (!m_db) m_db = Database::open(databaseUrl(), Database::OpenMode::CreateIfMissing);
+    if (!m_db) {
+        auto db = Database::open(databaseUrl(), Database::OpenMode::CreateIfMissing);
+        logIn(*db);
+        m_db = std::move(db);
+    }
+    return *m_db;
+}
+
+Database& CliContext::readOnlyDb() {
+    if (!m_db) {
+        const QString url = databaseUrl();
+        if (Database::engineOf(url) == Dialect::Engine::Sqlite &&
+            !QFileInfo::exists(
+                url.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive) ? url.mid(7) : url))
+            throw CliError(QStringLiteral("数据库文件不存在: %1").arg(url));
+        auto db = Database::connect(url, Database::Access::ReadOnly);
+        try {
+            logIn(*db);
+        } catch (const DbError&) {
+            // The users cannot be read: the damage is what the check will report.
+        }
+        m_db = std::move(db);
+    }
     return *m_db;
 }
 
@@ -44,18 +72,23 @@ const Clock& CliContext::clock() {
 }
 
 const Session& CliContext::session() {
-    if (m_session) return *m_session;
-    Users users(db());
-    if (userOption.isEmpty()) {
-        const QString admin = QStringLiteral("Admin");
-        if (!users.hasNoPassword(admin))
-            throw CliRefusal(Refusal::warning(QStringLiteral(
-                "请用 --user 用户 --password 密码 登录 (Admin 已设置密码或不存在)")));
-        m_session = take(users.login(admin, QString()));
-    } else {
-        m_session = take(users.login(userOption, passwordOption));
-    }
+    db();
+    if (!m_session) throw CliRefusal(Refusal::warning(QStringLiteral("请先登录")));
     return *m_session;
+}
+
+void CliContext::logIn(Database& db) {
+    Users users(db);
+    if (!userOption.isEmpty()) {
+        m_session = take(users.login(userOption, passwordOption));
+        return;
+    }
+    const QString admin = QStringLiteral("Admin");
+    if (users.anyPassword() || !users.hasNoPassword(admin))
+        throw CliRefusal(Refusal::warning(
+            QStringLiteral("请登录: --user 用户名, 密码由环境变量 DD_PASSWORD 或 --password-stdin "
+                           "(从标准输入读一行) 给出")));
+    m_session = take(users.login(admin, QString()));
 }
 
 void CliContext::print(const QString& plain, const QJsonValue& value) {

@@ -48,7 +48,7 @@ public:
     QString dataFolderOption;    // --data
     QString databaseOption;      // --database
     QString userOption;          // --user
-    QString passwordOption;      // --password
+    QString passwordOption;      // --password, --password-stdin or DD_PASSWORD
     bool json = false;           // --json
     std::optional<QDate> today;  // --today
 
@@ -58,13 +58,19 @@ public:
     // The data folder and database URL the options select.
     QString dataFolder() const;
     QString databaseUrl() const;
-    // The open database (opened on first use; a missing database is an error, never created).
+    // The open database (opened on first use; a missing database is an error, never created),
+    // after the login: see session().
     Database& db();
     // For `init`: opens or creates the database.
     Database& createDb();
+    // For `check`: opens the database without writing anything, not even an upgrade, and logs in
+    // when the damage allows reading the users.
+    Database& readOnlyDb();
     const Clock& clock();
-    // The user the command acts as, checked like the program's login: --user and --password;
-    // without --user the account "Admin" while it has no password. Throws CliRefusal otherwise.
+    // The user the command acts as, checked like the program's login when the database is opened:
+    // --user with its password. Without --user the command acts as "Admin", but only while no
+    // user has a password: from the first password on, every command logs in. Throws CliRefusal
+    // when the login fails.
     const Session& session();
 
     // Values of a Refusal-or-value outcome: throws CliRefusal when refused.
@@ -78,6 +84,8 @@ public:
     void print(const QString& plain, const QJsonValue& json);
 
 private:
+    void logIn(Database& db);
+
     std::unique_ptr<Database> m_db;
     std::unique_ptr<Clock> m_clock;
     std::optional<Session> m_session;

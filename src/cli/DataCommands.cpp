@@ -1,10 +1,13 @@
 // init, capitals, number: the data-layer commands.
 #include <QFileInfo>
+#include <QJsonArray>
 
 #include "CliContext.h"
+#include "admin/Rights.h"
 #include "core/Capitals.h"
 #include "core/NumberGenerator.h"
 #include "data/BuiltinTemplates.h"
+#include "data/ConsistencyCheck.h"
 #include "data/DataFolder.h"
 #include "data/DemoData.h"
 #include "data/Schema.h"
@@ -74,15 +77,30 @@ int runNumber(CliContext& ctx, QStringList& args) {
     } else if (verb == QLatin1String("new") && what == QLatin1String("order")) {
         number = numbers.nextOrder();
     } else if (verb == QLatin1String("set")) {
-        bool ok = false;
-        const qint64 n = what.toLongLong(&ok);
-        if (!ok || n < 0) throw CliError(QStringLiteral("送货单号须为非负整数: %1").arg(what));
-        number = numbers.setDeliveryCounter(n);
+        // The counter is set on the system settings screen, which only 管理 opens.
+        if (!Rights::allows(ctx.session(), Action::OpenSystemSettings))
+            throw CliRefusal(Refusal::warning(QStringLiteral("管理权限用户才能设置送货单号!")));
+        number = numbers.setDeliveryCounter(ctx.take(NumberGenerator::typedCounter(what)));
     } else {
         throw CliError(QStringLiteral("未知的 number 子命令: %1 %2").arg(verb, what));
     }
     ctx.print(number, QJsonObject{{"number", number}});
     return 0;
+}
+
+int runCheck(CliContext& ctx, QStringList& args) {
+    const bool quick = takeFlag(args, QStringLiteral("--quick"));
+    expectNoMore(args);
+    Database& db = ctx.readOnlyDb();
+    const ConsistencyCheck::Result result = ConsistencyCheck::run(db, !quick);
+    QJsonArray findings;
+    for (const ConsistencyCheck::Finding& f : result.findings)
+        findings.append(
+            QJsonObject{{"kind", ConsistencyCheck::kindName(f.kind)}, {"text", f.text}});
+    ctx.print(result.text(), QJsonObject{{"ok", result.ok()},
+                                         {"integrityChecked", result.integrityChecked},
+                                         {"findings", findings}});
+    return result.ok() ? 0 : 2;
 }
 
 }  // namespace
@@ -94,7 +112,13 @@ void addDataCommands(CommandTable& table) {
                                          QStringLiteral("金额的中文大写"), runCapitals};
     table[QStringLiteral("number")] = {
         QStringLiteral("number show|advance delivery | new purchase|order | set N"),
-        QStringLiteral("单号: 显示/推进送货单号, 新进仓单/订单号, 设置送货单计数"), runNumber};
+        QStringLiteral("单号: 显示/推进送货单号, 新进仓单/订单号, 设置送货单计数 (管理权限)"),
+        runNumber};
+    table[QStringLiteral("check")] = {
+        QStringLiteral("check [--quick]"),
+        QStringLiteral("检查数据库: 文件完整性, 明细与送货单、总金额与明细、计数器与单号是否一致 "
+                       "(只读; 发现问题时退出码为 2)"),
+        runCheck};
 }
 
 }  // namespace dd::cli

@@ -1,4 +1,6 @@
 // note issue, note show: issuing delivery notes from the command line through the desk's service.
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -11,9 +13,10 @@
 #include "data/Settings.h"
 #include "desk/IssueService.h"
 #include "desk/QuickEntry.h"
-#include "desk/WorkingList.h"
 #include "printing/FormatRegistry.h"
 #include "printing/NoteBinding.h"
+#include "printing/RecordPrint.h"
+#include "records/RecordSearch.h"
 #include "report/Report.h"
 #include "report/ReportPrinter.h"
 
@@ -50,28 +53,18 @@ LineArg parseLine(const QString& text) {
     return l;
 }
 
-// Writes one cell as the desk's grid does; a value the grid would refuse refuses the command.
-void setCell(WorkingList& list, qint64 id, const QString& column, const QString& value) {
-    if (const auto refused = list.setValue(id, column, value)) throw CliRefusal(*refused);
+// What a template shows besides the note: its 业务员 (the desk's field; here the note's own) and
+// the records list as the records tab opens with it.
+void fillPrintContext(Database& db, const NoteView& view, BindOptions& options) {
+    options.salesman = view.header.value(QStringLiteral("业务员")).toString();
+    const ListStatement latest = RecordSearch(db).latest();
+    options.recordsList = RecordsList{latest.sql(), latest.params};
 }
 
-void fillWorkingList(Database& db, const QString& customer, qint64 psid,
-                     const QList<LineArg>& lines, CliContext& ctx) {
-    QuickEntry entry(db);
-    WorkingList list(db);
-    for (const LineArg& l : lines) {
-        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM sp WHERE 商品编号 = :c"),
-                      {{QStringLiteral("c"), l.code}})
-                .toLongLong() == 0)
-            throw CliRefusal(
-                Refusal::warning(QStringLiteral("商品编号\"%1\"不在产品资料中!").arg(l.code)));
-        const QuickEntryResult added = ctx.take(entry.enter(l.code, customer, psid));
-        if (added.kind == QuickEntryResult::Kind::OpenPicker)
-            throw CliRefusal(
-                Refusal::warning(QStringLiteral("商品编号\"%1\"对应多个产品!").arg(l.code)));
-        if (!l.price.isEmpty()) setCell(list, added.lineId, QStringLiteral("售价"), l.price);
-        setCell(list, added.lineId, QStringLiteral("数量"), l.quantity);
-    }
+// The PDF of a note that was then not stored goes again: no file may show a note the database
+// does not hold. (A PDF that could not be written is removed by the renderer itself.)
+void removeWrittenPdf(const QString& path) {
+    if (QFileInfo(path).isFile()) QFile::remove(path);
 }
 
 int runIssue(CliContext& ctx, QStringList& args) {
@@ -109,29 +102,27 @@ int runIssue(CliContext& ctx, QStringList& args) {
     }
 
     Database& db = ctx.db();
-    const QString operatorName = ctx.session().user;
-    const QVariant psid =
-        db.scalar(QStringLiteral("SELECT psid FROM cust WHERE 客户名称 = :k ORDER BY psid"),
-                  {{QStringLiteral("k"), customer}});
-    if (!psid.isValid())
+    const QString operatorName = ctx.session().operatorName();
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM cust WHERE 客户名称 = :k"),
+                   {{QStringLiteral("k"), customer}})
+             .isValid())
         throw CliRefusal(Refusal::warning(QStringLiteral("客户\"%1\"不存在!").arg(customer)));
 
-    Transaction tx(db);
-    // The desk may be in the middle of a note for this customer; never issue its lines unseen.
-    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM cust_sp WHERE 客户名称 = :k AND "
-                                 "(数量 > 0 OR 数量 < 0)"),
-                  {{QStringLiteral("k"), customer}})
-            .toLongLong() > 0)
-        throw CliRefusal(Refusal::warning(
-            QStringLiteral("客户\"%1\"的送货清单中已有送货数量, 请先在送货台处理!").arg(customer)));
-    fillWorkingList(db, customer, psid.toLongLong(), merged, ctx);
+    // The note holds exactly the lines given here. The customer's working list belongs to the
+    // desk (and to other processes issuing for the customer): it is neither read nor changed.
+    QList<QSqlRecord> given;
+    QuickEntry entry(db);
+    for (const LineArg& l : merged)
+        given.append(ctx.take(entry.line(l.code, customer, l.quantity, l.price)));
 
     IssueRequest r;
     r.path = (direct || !pdf.isEmpty()) ? IssuePath::Direct : IssuePath::Later;
     r.customer = customer;
     r.operatorName = operatorName;
     r.formatName = format;
+    r.lines = given;
     QString printError;
+    bool pdfWritten = false;
     if (r.path == IssuePath::Direct) {
         // Printed at once like the desk's direct print: to a PDF file instead of a printer when
         // asked. A failed print stores nothing.
@@ -146,19 +137,30 @@ int runIssue(CliContext& ctx, QStringList& args) {
             options.applyPriceSwitch = false;
             options.fromChooser = false;
             options.operatorName = operatorName;
-            NoteBinding(db).bind(report, note.formatName, IssueService::printView(note), options);
-            return pdf.isEmpty() ? report::ReportPrinter::printDirect(report, &printError)
-                                 : report.renderToPdf(pdf, &printError);
+            const NoteView view = IssueService::printView(note);
+            fillPrintContext(db, view, options);
+            NoteBinding(db).bind(report, note.formatName, view, options);
+            if (pdf.isEmpty()) return report::ReportPrinter::printDirect(report, &printError);
+            pdfWritten = report.renderToPdf(pdf, &printError);
+            return pdfWritten;
         };
     }
     const bool handTyped = Settings(db).flag(QStringLiteral("是否生成单号"));
     if (handTyped && typed.isEmpty())
         throw CliError(QStringLiteral("系统设置为手工输入单号, 请用 --number 指定送货单号"));
     r.shownNumber = typed.isEmpty() ? NumberGenerator(db, ctx.clock()).generateDelivery() : typed;
-    const auto issued = IssueService(db, ctx.clock()).issue(r);
-    if (!issued && !printError.isEmpty()) ctx.err() << printError << Qt::endl;
-    const IssuedNote note = ctx.take(issued);
-    tx.commit();
+    std::optional<Outcome<IssuedNote>> issued;
+    try {
+        issued = IssueService(db, ctx.clock()).issue(r);
+    } catch (...) {
+        if (pdfWritten) removeWrittenPdf(pdf);
+        throw;
+    }
+    if (!issued->ok()) {
+        if (pdfWritten) removeWrittenPdf(pdf);
+        if (!printError.isEmpty()) ctx.err() << printError << Qt::endl;
+    }
+    const IssuedNote note = ctx.take(*issued);
 
     ctx.print(note.message + QLatin1Char('\n') + note.number,
               QJsonObject{{"number", note.number},
@@ -220,35 +222,20 @@ int runShow(CliContext& ctx, QStringList& args) {
 }
 
 // A stored note printed to a PDF file, as the records tab prints it: the first print of a note
-// that is still "未打印" takes its stock and marks it "已打印".
+// that is still "未打印" takes its stock and marks it "已打印" — once the file is written.
 int runPdf(CliContext& ctx, QStringList& args) {
     const QString out = takeOption(args, QStringLiteral("-o"));
-    QString format = takeOption(args, QStringLiteral("--format"));
+    const QString format = takeOption(args, QStringLiteral("--format"));
     if (args.size() != 1 || out.isEmpty())
         throw CliError(QStringLiteral("用法: note pdf 送货单号 [--format 格式] -o 文件.pdf"));
     const QString number = args.takeFirst();
-    Database& db = ctx.db();
-    NoteStore notes(db);
-    if (!notes.exists(number)) throw CliRefusal(Refusal::warning(NoteStore::missingText(number)));
-    FormatRegistry formats(db);
-    if (format.isEmpty()) format = formats.defaultFormat();
-    const Result printable = FormatRegistry::checkPrintable(format);
-    if (!printable) throw CliRefusal(printable.refusal());
-    const auto found = formats.find(format);
-    if (!found || !found->hasTemplate)
-        throw CliRefusal(
-            Refusal::warning(QStringLiteral("报表格式\"%1\"没有报表模板, 不能打印!").arg(format)));
-    report::Report report;
     BindOptions options;
-    options.operatorName = ctx.session().user;
-    StockMovements(db).takeForFirstPrint(number);
-    const auto view = notes.view(number);
-    if (!view) throw CliRefusal(Refusal::warning(NoteStore::missingText(number)));
-    QString error;
-    if (!NoteBinding(db).loadAndBind(report, found->name, *view, options, &error) ||
-        !report.renderToPdf(out, &error))
-        throw CliError(error);
-    ctx.print(out, QJsonObject{{"number", number}, {"format", found->name}, {"file", out}});
+    options.operatorName = ctx.session().operatorName();
+    // The records list as the records tab opens with it; the salesman is the note's own.
+    const ListStatement latest = RecordSearch(ctx.db()).latest();
+    options.recordsList = RecordsList{latest.sql(), latest.params};
+    const QString printed = ctx.take(RecordPrint(ctx.db()).toPdf(number, format, out, options));
+    ctx.print(out, QJsonObject{{"number", number}, {"format", printed}, {"file", out}});
     return 0;
 }
 
@@ -268,9 +255,12 @@ int runNote(CliContext& ctx, QStringList& args) {
 void addNoteCommands(CommandTable& table) {
     table[QStringLiteral("note")] = {
         QStringLiteral("note issue|show|list|status|copy|delete ..."),
-        QStringLiteral("开送货单 (issue --customer 客户 --line 编号:数量[:单价] … [--later] "
-                       "[--number 单号]); 查看送货单 (show 单号); 查询 (list [--query 文字] …); "
-                       "改状态 (status 单号 状态); 复制 (copy 单号); 删除未打印单 (delete 单号)"),
+        QStringLiteral(
+            "开送货单 (issue --customer 客户 --line 编号:数量[:单价] … [--later] "
+            "[--number 单号]: 送货单只含所给的行, 未给单价时按客户价格; 不读也不改客户"
+            "的送货清单, 所给单价也不存入清单); 查看送货单 (show 单号); 查询 (list "
+            "[--query 文字] …); 改状态 (status 单号 状态); 复制 (copy 单号); 删除未打印单 "
+            "(delete 单号)"),
         runNote};
 }
 

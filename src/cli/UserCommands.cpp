@@ -17,12 +17,12 @@ const char* const kUsage =
 int runUser(CliContext& ctx, QStringList& args) {
     if (args.isEmpty()) throw CliError(QString::fromUtf8(kUsage));
     const QString verb = args.takeFirst();
-    const Session& session = ctx.session();
-    Users users(ctx.db());
+    // Usage errors are reported before the login.
 
     if (verb == QLatin1String("list")) {
         expectNoMore(args);
-        ctx.take(Rights::check(session, Action::OpenUserManagement));
+        Users users(ctx.db());
+        ctx.take(Rights::check(ctx.session(), Action::OpenUserManagement));
         QStringList lines;
         QJsonArray rows;
         for (const Users::User& u : users.list()) {
@@ -47,7 +47,8 @@ int runUser(CliContext& ctx, QStringList& args) {
         expectNoMore(args);
         if (!Rights::values().contains(right) || right.isEmpty())
             throw CliError(QStringLiteral("权限须为 管理、财务 或 操作: %1").arg(right));
-        ctx.take(Rights::check(session, Action::OpenUserManagement));
+        Users users(ctx.db());
+        ctx.take(Rights::check(ctx.session(), Action::OpenUserManagement));
         ctx.take(users.add({name, QString(), right, false}, password));
         ctx.print(QStringLiteral("已增加用户 %1 (%2)").arg(name.trimmed(), right),
                   QJsonObject{{"user", name.trimmed()}, {"right", right}});
@@ -59,6 +60,8 @@ int runUser(CliContext& ctx, QStringList& args) {
             throw CliError(QStringLiteral("请用 --password 给出新密码 (空字符串表示取消密码)"));
         const QString password = takeOption(args, QStringLiteral("--password"));
         expectNoMore(args);
+        Users users(ctx.db());
+        const Session& session = ctx.session();
         const auto self = users.find(session.user);
         const bool own =
             self && self->id.trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0;

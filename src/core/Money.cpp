@@ -69,7 +69,7 @@ TypedNumber Money::parse(const QString& text) {
     if (t.isEmpty()) return {};
     bool ok = false;
     const double d = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(d)) return {false, std::nullopt};
+    if (!ok || !std::isfinite(d) || !inRange(d)) return {false, std::nullopt};
     return {true, d == 0 ? 0.0 : d};
 }
 
@@ -83,7 +83,7 @@ TypedNumber Money::parse(const QVariant& value) {
         case QMetaType::LongLong:
         case QMetaType::ULongLong: {
             const double d = value.toDouble();
-            if (!std::isfinite(d)) return {false, std::nullopt};
+            if (!std::isfinite(d) || !inRange(d)) return {false, std::nullopt};
             return {true, d};
         }
         default:
@@ -91,7 +91,28 @@ TypedNumber Money::parse(const QVariant& value) {
     }
 }
 
+namespace {
+
+const char* const kRangeText = "绝对值须小于10^15";
+
+}  // namespace
+
+bool Money::tooLarge(const QString& text) {
+    bool ok = false;
+    const double d =
+        QLocale::c().toDouble(text.normalized(QString::NormalizationForm_KC).trimmed(), &ok);
+    return ok && std::isfinite(d) && !inRange(d);
+}
+
+Refusal Money::outOfRange(const QString& field, double value) {
+    return Refusal::warning(QStringLiteral("%1%2超出范围, %3!")
+                                .arg(field, shortText(value), QString::fromUtf8(kRangeText)));
+}
+
 Refusal Money::notANumber(const QString& text, const QString& field) {
+    if (tooLarge(text))
+        return Refusal::warning(QStringLiteral("%1\"%2\"超出范围, %3!")
+                                    .arg(field, text.trimmed(), QString::fromUtf8(kRangeText)));
     if (field.isEmpty()) return Refusal::error(QStringLiteral("'%1' 不是有效的数值").arg(text));
     return Refusal::warning(QStringLiteral("%1\"%2\"不是有效的数值!").arg(field, text));
 }
@@ -102,7 +123,9 @@ QVariant Money::importCell(const ImportRow& row, const QString& column) {
     if (t.endsWith(u'%')) t.chop(1);
     const TypedNumber n = parse(t);
     if (!n.valid || !n.value)
-        row.refuse(column, QStringLiteral("“%1”不是数字").arg(row.text(column)));
+        row.refuse(column, tooLarge(t) ? QStringLiteral("“%1”超出范围, %2")
+                                             .arg(row.text(column), QString::fromUtf8(kRangeText))
+                                       : QStringLiteral("“%1”不是数字").arg(row.text(column)));
     return *n.value;
 }
 
@@ -117,6 +140,14 @@ Result ShortText::check(const QString& column, const QString& text, int width) {
     for (const QChar c : text)
         if (c.category() == QChar::Other_Control)
             return Refusal::warning(QStringLiteral("%1不能包含控制字符!").arg(column));
+    return done();
+}
+
+Result ShortText::storable(const QString& column, const QString& text, int width) {
+    if (width > 0 && text.size() > width)
+        return Refusal::warning(QStringLiteral("%1不能超过%2个字符!").arg(column).arg(width));
+    if (text.contains(QChar(0)))
+        return Refusal::warning(QStringLiteral("%1不能包含控制字符!").arg(column));
     return done();
 }
 

@@ -39,12 +39,24 @@ public:
     static double round2(double value) { return round(value, kAmountPlaces); }
     static double round4(double value) { return round(value, kPricePlaces); }
 
+    // Every number the program takes in is below 10^15 in size: a stored amount keeps 15 whole
+    // digits (NUMERIC(19,4) on PostgreSQL) and a double holds 15 significant digits exactly. The
+    // same limit on both engines, checked at input, so nothing fails later on one engine only.
+    static constexpr double kLimit = 1e15;
+    static bool inRange(double value) { return value > -kLimit && value < kLimit; }
+    // A text that reads as a finite number whose size reaches the limit (parse() refuses it).
+    static bool tooLarge(const QString& text);
+    // The refusal for an amount computed from valid input that reaches the limit.
+    static Refusal outOfRange(const QString& field, double value);
+
     // A typed number: surrounding blanks and thousands separators ("1,234.5") are ignored; an
-    // empty text is an empty value; "nan", "inf" and anything else that is not a finite number is
-    // not valid. A numeric QVariant is taken as it is (valid when finite); NULL is empty.
+    // empty text is an empty value; "nan", "inf", a number of 10^15 or more in size and anything
+    // else that is not a finite number is not valid. A numeric QVariant is taken as it is (valid
+    // when finite and in range); NULL is empty.
     static TypedNumber parse(const QString& text);
     static TypedNumber parse(const QVariant& value);
-    // The refusal for text that is not a number; names the field when one is given.
+    // The refusal for text that is not a number (or is one out of range); names the field when
+    // one is given.
     static Refusal notANumber(const QString& text, const QString& field = {});
 
     // A number cell of an imported sheet: as parse(), also "90%" for a percentage column. A cell
@@ -63,6 +75,10 @@ public:
     // Refused when the text holds more than `width` characters ("送货单号不能超过50个字符!") or a
     // control character (a NUL byte, a line break), which no short column of ours holds.
     static Result check(const QString& column, const QString& text, int width);
+    // What a text column holds on both engines: at most `width` characters (0: no limit) and no
+    // NUL character (PostgreSQL refuses it, SQLite would store it). Line breaks and tabs pass:
+    // for values already stored, which a longer text column (备注) may hold.
+    static Result storable(const QString& column, const QString& text, int width);
 };
 
 }  // namespace dd

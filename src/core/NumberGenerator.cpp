@@ -159,6 +159,13 @@ QString NumberGenerator::setDeliveryCounter(qint64 sequence) {
     return number;
 }
 
+Outcome<qint64> NumberGenerator::typedCounter(const QString& text) {
+    const QString t = text.trimmed();
+    if (allDigits(t) && t.size() <= 8) return t.toLongLong();
+    return Refusal::warning(
+        QStringLiteral("送货单号须为不超过 %1 的非负整数: %2").arg(kMaxDeliveryCounter).arg(t));
+}
+
 qint64 NumberGenerator::deliveryCounter() {
     return m_db.scalar(QStringLiteral("SELECT 送货单号 FROM djno")).toLongLong();
 }

@@ -7,6 +7,7 @@
 
 #include "data/Clock.h"
 #include "data/Database.h"
+#include "data/Refusal.h"
 
 namespace dd {
 
@@ -45,6 +46,11 @@ public:
     ConfirmedNumber confirmDelivery(const QString& shown);
     // Stores `sequence` as the delivery counter, then advances (the next note gets sequence + 1).
     QString setDeliveryCounter(qint64 sequence);
+    // The sequence typed for "输入最大送货单号(后4位)": a whole number from 0 to
+    // kMaxDeliveryCounter, refused otherwise. The bound keeps the counter far inside the range
+    // its column holds on either engine, so advancing it never fails on one engine only.
+    static Outcome<qint64> typedCounter(const QString& text);
+    static constexpr qint64 kMaxDeliveryCounter = 99999999;
     // Adds 1 to the purchase / order counter and generates a "JH" / "DD" number.
     QString nextPurchase();
     QString nextOrder();

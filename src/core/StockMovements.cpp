@@ -33,10 +33,11 @@ void StockMovements::move(const QList<StockLine>& lines, double sign) {
         if (!l.code.isNull()) ordered.append(l);
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const StockLine& a, const StockLine& b) { return a.code < b.code; });
+    if (ordered.isEmpty()) return;
+    Statement update(
+        m_db, QStringLiteral("UPDATE sp SET 库存 = COALESCE(库存, 0) + :q WHERE 商品编号 = :spbh"));
     for (const StockLine& l : ordered)
-        m_db.exec(
-            QStringLiteral("UPDATE sp SET 库存 = COALESCE(库存, 0) + :q WHERE 商品编号 = :spbh"),
-            {{QStringLiteral("q"), sign * l.quantity}, {QStringLiteral("spbh"), l.code}});
+        update.exec({{QStringLiteral("q"), sign * l.quantity}, {QStringLiteral("spbh"), l.code}});
 }
 
 bool StockMovements::takeForFirstPrint(const QString& number) {

@@ -15,6 +15,8 @@ namespace dd {
 
 QList<BuiltinTemplates::Format> BuiltinTemplates::formats() {
     return {
+        {QStringLiteral("通用送货单"), QStringLiteral("00"),
+         QStringLiteral("general-delivery-note.xml")},
         {QStringLiteral("标准送货单"), QStringLiteral("01"), QStringLiteral("delivery-note.xml")},
         {QStringLiteral("Keldor送货格式"), QStringLiteral("02"),
          QStringLiteral("keldor-delivery.xml")},
@@ -32,7 +34,9 @@ QList<BuiltinTemplates::Format> BuiltinTemplates::formats() {
 }
 
 QString BuiltinTemplates::defaultFormatName() {
-    return QStringLiteral("标准送货单");
+    // Columns any trade fills from its catalogue: a product typed by its code alone prints whole,
+    // which the reference layout's trade columns (高度, 柱数, 接口方式, 颜色) do not.
+    return QStringLiteral("通用送货单");
 }
 
 QStringList BuiltinTemplates::fileTemplates() {
@@ -55,18 +59,26 @@ QByteArray BuiltinTemplates::xmlOfFormat(const QString& name) {
     return {};
 }
 
-void BuiltinTemplates::seed(Database& db) {
-    Transaction tx(db);
+bool BuiltinTemplates::addFormat(Database& db, const QString& name) {
     for (const Format& f : formats()) {
+        if (f.name != name) continue;
         const QVariant present =
             db.scalar(QStringLiteral("SELECT COUNT(*) FROM bbmc WHERE 报表名称 = :n"),
                       {{QStringLiteral("n"), f.name}});
-        if (present.toInt() > 0) continue;
+        if (present.toInt() > 0) return false;
         db.exec(QStringLiteral("INSERT INTO bbmc (报表名称, bc, 排序) VALUES (:n, :bc, :o)"),
                 {{QStringLiteral("n"), f.name},
                  {QStringLiteral("bc"), xml(f.file)},
                  {QStringLiteral("o"), f.order}});
+        return true;
     }
+    return false;
+}
+
+void BuiltinTemplates::seed(Database& db) {
+    Transaction tx(db);
+    for (const Format& f : formats())
+        addFormat(db, f.name);
     db.exec(
         QStringLiteral("UPDATE 销货单位 SET 默认格式 = :n WHERE 默认格式 IS NULL OR 默认格式 = ''"),
         {{QStringLiteral("n"), defaultFormatName()}});

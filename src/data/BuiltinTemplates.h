@@ -31,8 +31,11 @@ public:
     // The XML of a registry format by its name (ASCII case ignored); empty when not built in.
     static QByteArray xmlOfFormat(const QString& name);
 
+    // Inserts one built-in format into bbmc unless a format of that name is there; true when it
+    // was added.
+    static bool addFormat(Database& db, const QString& name);
     // Inserts the formats into bbmc (those whose name is not there yet) and, when the settings
-    // row has no default format, sets it to the reference layout. Runs inside the caller's
+    // row has no default format, sets it to the general delivery note. Runs inside the caller's
     // transaction when there is one.
     static void seed(Database& db);
     // Writes the template files into `folder` where they are missing; returns the files written.

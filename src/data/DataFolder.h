@@ -14,6 +14,9 @@ public:
     static QString backupFolderName() { return QStringLiteral("数据备份"); }
     // The database URL to use: `explicitUrl` when given, else the SQLite file in `folder`.
     static QString databaseUrl(const QString& folder, const QString& explicitUrl = {});
+    // A database URL for people to read (about box, messages): the SQLite file, or the
+    // PostgreSQL server, database and user. Never the password.
+    static QString describe(const QString& url);
 };
 
 }  // namespace dd

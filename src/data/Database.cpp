@@ -9,6 +9,7 @@
 #include <QSqlRecord>
 #include <QUrl>
 #include <QUrlQuery>
+#include <mutex>
 
 #include "Schema.h"
 
@@ -17,6 +18,25 @@ namespace dd {
 namespace {
 
 QAtomicInt g_connectionCounter;
+
+QtMessageHandler g_nextHandler = nullptr;
+
+// After a statement fails inside a transaction, PostgreSQL refuses every statement until the
+// rollback, the driver's freeing of the transaction's other prepared statements included, and the
+// driver writes a warning for each ("Unable to free statement: ERROR: current transaction is
+// aborted ..."). The failure itself reaches the caller as a DbError; these lines only bury its
+// message, so they are dropped.
+void dropStatementFreeingNoise(QtMsgType type, const QMessageLogContext& context,
+                               const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("Unable to free statement")))
+        return;
+    if (g_nextHandler) g_nextHandler(type, context, message);
+}
+
+void installDriverNoiseFilter() {
+    static std::once_flag once;
+    std::call_once(once, [] { g_nextHandler = qInstallMessageHandler(dropStatementFreeingNoise); });
+}
 
 QString errorText(const QSqlError& e) {
     QString text = e.databaseText().trimmed();
@@ -32,6 +52,36 @@ QString sqlitePathOf(const QString& url) {
         return rest;
     }
     return url;
+}
+
+QString nativePath(const QString& path) {
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+// A file the user made read-only. An administrator may write to any file, so the permission bits
+// count as well as what the system would allow.
+bool isReadOnlyFile(const QFileInfo& info) {
+    if (!info.isWritable()) return true;
+    // (The "user" permission is what the current user may do: an administrator's is always set.)
+    const QFileDevice::Permissions anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return !(info.permissions() & anyWrite);
+}
+
+// Refuses, before SQLite touches it, a file that cannot be a database: SQLite would take an empty
+// file for a new database and write one into it.
+void checkSqliteFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DbError(
+            QStringLiteral("无法打开数据库文件 %1: %2").arg(nativePath(path), f.errorString()));
+    if (f.size() == 0)
+        throw DbError(QStringLiteral("文件 %1 是空的, 不是送货单数据库 (文件未作任何更改)")
+                          .arg(nativePath(path)));
+    static const QByteArray header("SQLite format 3\0", 16);
+    if (f.read(16) != header)
+        throw DbError(QStringLiteral("文件 %1 不是数据库文件, 不是送货单数据库 (文件未作任何更改)")
+                          .arg(nativePath(path)));
 }
 
 }  // namespace
@@ -66,41 +116,93 @@ Database::~Database() {
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
-std::unique_ptr<Database> Database::connect(const QString& url) {
+std::unique_ptr<Database> Database::connect(const QString& url, Access access) {
     std::unique_ptr<Database> db(new Database(engineOf(url)));
-    db->openConnection(url);
+    db->openConnection(url, access);
     return db;
 }
 
 std::unique_ptr<Database> Database::open(const QString& url, OpenMode mode) {
+    const bool create = mode == OpenMode::CreateIfMissing;
     if (engineOf(url) == Dialect::Engine::Sqlite) {
         const QString path = sqlitePathOf(url);
         QFileInfo info(path);
-        if (mode == OpenMode::MustExist && !info.exists())
-            throw DbError(
-                QStringLiteral("数据库文件不存在: %1").arg(QDir::toNativeSeparators(path)));
-        if (mode == OpenMode::CreateIfMissing && !info.exists()) QDir().mkpath(info.absolutePath());
+        if (!info.exists()) {
+            if (!create)
+                throw DbError(QStringLiteral("数据库文件不存在: %1").arg(nativePath(path)));
+            QDir().mkpath(info.absolutePath());
+        } else {
+            checkSqliteFile(path);
+        }
     }
     auto db = connect(url);
-    Schema::prepare(*db, mode == OpenMode::CreateIfMissing);
+    // Nothing is written before the database is known to be ours and sound.
+    const int version = Schema::identify(*db, create);
+    if (db->isReadOnly()) {
+        if (version < Schema::kCurrentVersion)
+            throw DbError(
+                QStringLiteral("数据库 %1 是只读的, 无法%2 (请先把文件复制到可以写入的位置)")
+                    .arg(db->isSqlite() ? nativePath(db->filePath()) : url,
+                         version == 0 ? QStringLiteral("创建") : QStringLiteral("升级")));
+        return db;
+    }
+    if (db->isSqlite()) {
+        const bool wal = db->scalar(QStringLiteral("PRAGMA journal_mode")).toString().toLower() ==
+                         QLatin1String("wal");
+        if (version > 0) {
+            // A damaged file is not written to, lest the damage spread. The check reads the whole
+            // file, so it runs when the first write comes (a connection that only reads never
+            // pays for it), or now when opening itself writes.
+            db->m_checkBeforeWriting = true;
+            if (!wal || version < Schema::kCurrentVersion) db->checkBeforeWriting();
+        }
+        if (!wal) db->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    }
+    Schema::prepare(*db, create);
     return db;
 }
 
-void Database::openConnection(const QString& url) {
+void Database::checkBeforeWriting() {
+    if (!m_checkBeforeWriting) return;
+    const QString problems = quickCheck();
+    if (!problems.isEmpty())
+        throw DbError(QStringLiteral("数据库文件 %1 已损坏, 为免损坏扩大, 没有写入任何数据。"
+                                     "请从备份恢复, 或用 deliverydesk-cli check 查看详情。\n%2")
+                          .arg(nativePath(m_filePath), problems));
+    m_checkBeforeWriting = false;
+}
+
+QString Database::quickCheck() {
+    if (!isSqlite()) return {};
+    QStringList problems;
+    QSqlQuery q = forwardQuery(QStringLiteral("PRAGMA quick_check(5)"));
+    while (q.next()) {
+        const QString line = q.value(0).toString();
+        if (line != QLatin1String("ok")) problems << line;
+    }
+    return problems.join(QLatin1Char('\n'));
+}
+
+void Database::openConnection(const QString& url, Access access) {
     m_url = url;
+    m_readOnly = access == Access::ReadOnly;
     m_connectionName = QStringLiteral("dd-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
     if (isSqlite()) {
-        m_filePath = QFileInfo(sqlitePathOf(url)).absoluteFilePath();
+        const QFileInfo info(sqlitePathOf(url));
+        m_filePath = info.absoluteFilePath();
+        // A read-only file (every backup copy is one) is read without SQLite trying to write.
+        if (info.exists() && isReadOnlyFile(info)) m_readOnly = true;
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         if (!m_db.isValid()) throw DbError(QStringLiteral("SQLite 驱动不可用 (QSQLITE)"));
         m_db.setDatabaseName(m_filePath);
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000");
+        if (m_readOnly) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        m_db.setConnectOptions(options);
         if (!m_db.open())
-            throw DbError(
-                QStringLiteral("无法打开数据库 %1: %2")
-                    .arg(QDir::toNativeSeparators(m_filePath), errorText(m_db.lastError())));
-        // A file that is not a database opens fine; the first statement tells.
-        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            throw DbError(QStringLiteral("无法打开数据库 %1: %2")
+                              .arg(nativePath(m_filePath), errorText(m_db.lastError())));
+        // Settings of this connection only; the file's journal mode is set by open() once the
+        // file is known to be ours.
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
         return;
@@ -109,6 +211,7 @@ void Database::openConnection(const QString& url) {
     const QUrl u(url);
     if (!u.isValid() || u.host().isEmpty())
         throw DbError(QStringLiteral("数据库地址无效: %1").arg(url));
+    installDriverNoiseFilter();
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
     if (!m_db.isValid()) throw DbError(QStringLiteral("PostgreSQL 驱动不可用 (QPSQL)"));
     m_db.setHostName(u.host());
@@ -119,23 +222,61 @@ void Database::openConnection(const QString& url) {
     if (name.startsWith(QLatin1Char('/'))) name = name.mid(1);
     m_db.setDatabaseName(name.isEmpty() ? u.userName() : name);
     m_db.setConnectOptions(QStringLiteral("connect_timeout=10"));
-    if (!m_db.open())
-        throw DbError(QStringLiteral("无法连接数据库服务器 %1: %2")
-                          .arg(u.host(), errorText(m_db.lastError())));
-    exec(QStringLiteral("SET client_min_messages TO warning"));
+    // Without a password in the URL, the server's client library takes it from PGPASSWORD or the
+    // password file (~/.pgpass), as every PostgreSQL program does.
+    if (!m_db.open()) {
+        QString text = errorText(m_db.lastError());
+        if (u.password().isEmpty() && text.contains(QLatin1String("password")))
+            text += QStringLiteral(
+                "\n(服务器密码可写在地址中, 或由环境变量 PGPASSWORD 或密码文件 ~/.pgpass 给出)");
+        throw DbError(QStringLiteral("无法连接数据库服务器 %1: %2").arg(u.host(), text));
+    }
     const QString schema = QUrlQuery(u).queryItemValue(QStringLiteral("schema"));
     if (!schema.isEmpty()) {
         static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
         if (!ident.match(schema).hasMatch())
             throw DbError(QStringLiteral("模式名无效: %1").arg(schema));
         m_schema = schema.toLower();
-        exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(m_schema));
+    }
+    startSession();
+}
+
+void Database::startSession() {
+    exec(QStringLiteral("SET client_min_messages TO warning"));
+    if (m_readOnly) exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+    if (!m_schema.isEmpty()) {
+        if (!m_readOnly) exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(m_schema));
         exec(QStringLiteral("SET search_path TO %1").arg(m_schema));
     }
 }
 
+void Database::beforeStatement(const QString& sql) {
+    if (m_faultHook) m_faultHook(QStringLiteral("sql:") + sql);
+    if (!m_checkConnection || m_depth > 0) return;
+    m_checkConnection = false;
+    {
+        QSqlQuery probe(m_db);
+        if (m_db.isOpen() && probe.exec(QStringLiteral("SELECT 1"))) return;
+    }
+    // The server dropped the connection (restarted, network gone): open a new session. Inside a
+    // transaction this is never tried; the transaction's work is lost with the connection and the
+    // action that ran it has already failed.
+    m_db.close();
+    if (!m_db.open())
+        throw DbError(
+            QStringLiteral("数据库连接已断开, 无法重新连接: %1").arg(errorText(m_db.lastError())));
+    startSession();
+}
+
 void Database::fail(const QSqlQuery& q, const QString& sql) {
-    throw DbError(errorText(q.lastError()), sql);
+    // The connection itself may be what failed; the next statement checks it.
+    if (isPostgres()) m_checkConnection = true;
+    const QString text = errorText(q.lastError());
+    if (m_readOnly && isSqlite() && text.contains(QLatin1String("readonly"), Qt::CaseInsensitive))
+        throw DbError(QStringLiteral("数据库文件 %1 是只读的, 不能保存更改 (%2)")
+                          .arg(nativePath(m_filePath), text),
+                      sql, q.lastError().nativeErrorCode());
+    throw DbError(text, sql, q.lastError().nativeErrorCode());
 }
 
 void Database::prepareAndRun(QSqlQuery& q, const QString& sql, const Params& params) {
@@ -149,13 +290,29 @@ void Database::prepareAndRun(QSqlQuery& q, const QString& sql, const Params& par
     if (!q.exec()) fail(q, sql);
 }
 
+Statement::Statement(Database& db, const QString& sql) : m_db(db), m_sql(sql), m_query(db.m_db) {
+    m_query.setForwardOnly(true);
+    if (!m_query.prepare(sql)) m_db.fail(m_query, sql);
+}
+
+int Statement::exec(const Params& params) {
+    for (const auto& [name, value] : params)
+        m_query.bindValue(QLatin1Char(':') + name, value);
+    if (!m_query.exec()) m_db.fail(m_query, m_sql);
+    const int affected = m_query.numRowsAffected();
+    m_query.finish();
+    return affected;
+}
+
 QSqlQuery Database::query(const QString& sql, const Params& params) {
+    beforeStatement(sql);
     QSqlQuery q(m_db);
     prepareAndRun(q, sql, params);
     return q;
 }
 
 QSqlQuery Database::forwardQuery(const QString& sql, const Params& params) {
+    beforeStatement(sql);
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     prepareAndRun(q, sql, params);
@@ -163,6 +320,7 @@ QSqlQuery Database::forwardQuery(const QString& sql, const Params& params) {
 }
 
 int Database::exec(const QString& sql, const Params& params) {
+    beforeStatement(sql);
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     prepareAndRun(q, sql, params);
@@ -179,14 +337,6 @@ qint64 Database::insert(const QString& sql, const Params& params, const QString&
     QSqlQuery q = forwardQuery(sql + QStringLiteral(" RETURNING ") + idColumn, params);
     if (!q.next()) throw DbError(QStringLiteral("插入后未返回编号"), sql);
     return q.value(0).toLongLong();
-}
-
-void Database::execScript(const QString& script) {
-    const QStringList statements = script.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    for (const QString& s : statements) {
-        const QString t = s.trimmed();
-        if (!t.isEmpty()) exec(t);
-    }
 }
 
 QStringList Database::tables() {
@@ -211,12 +361,23 @@ bool Database::tableExists(const QString& table) {
 
 void Database::begin() {
     if (m_depth == 0) {
+        checkBeforeWriting();
         // SQLite: take the write lock at once, so two writers queue instead of one failing when it
-        // upgrades its read lock. PostgreSQL locks rows with SELECT ... FOR UPDATE instead.
-        exec(isSqlite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        // upgrades its read lock. PostgreSQL locks rows with SELECT ... FOR UPDATE instead. A
+        // read-only file takes no write lock: reading goes on, a write fails with its message.
+        exec(isSqlite() && !m_readOnly ? QStringLiteral("BEGIN IMMEDIATE")
+                                       : QStringLiteral("BEGIN"));
     } else {
         exec(QStringLiteral("SAVEPOINT dd_sp%1").arg(m_depth));
     }
+    ++m_depth;
+}
+
+void Database::beginSnapshot() {
+    if (m_depth != 0) throw DbError(QStringLiteral("快照读取不能在进行中的事务里开始"));
+    // SQLite: a read transaction sees one state of the file from its first read on.
+    exec(isSqlite() ? QStringLiteral("BEGIN")
+                    : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
     ++m_depth;
 }
 

@@ -28,10 +28,20 @@ public:
         CreateIfMissing  // a new file or empty database gets the schema and its first rows
     };
 
+    enum class Access {
+        ReadWrite,  // SQLite: read-only all the same when the file is read-only
+        ReadOnly    // nothing is written, on either engine (checking a database)
+    };
+
     // Opens, creates or upgrades the schema as `mode` allows. Throws DbError.
+    //
+    // A SQLite file is identified before anything is written to it: an empty file, a file that
+    // is not a SQLite database, another program's database, a damaged database and one written by
+    // a newer program are refused unchanged. A read-only file is opened read-only: it can be read
+    // but not upgraded.
     static std::unique_ptr<Database> open(const QString& url, OpenMode mode = OpenMode::MustExist);
     // Opens without touching the schema (for copying, checking, or creating it by hand).
-    static std::unique_ptr<Database> connect(const QString& url);
+    static std::unique_ptr<Database> connect(const QString& url, Access access = Access::ReadWrite);
 
     ~Database();
     Database(const Database&) = delete;
@@ -46,6 +56,9 @@ public:
     // The PostgreSQL schema the tables live in (empty: the server's default).
     QString schemaName() const { return m_schema; }
     QSqlDatabase& handle() { return m_db; }
+    // True when nothing can be written through this connection (a read-only file, or opened with
+    // Access::ReadOnly).
+    bool isReadOnly() const { return m_readOnly; }
 
     // Runs a statement that returns rows; the query is positioned before the first row.
     QSqlQuery query(const QString& sql, const Params& params = {});
@@ -57,20 +70,23 @@ public:
     QVariant scalar(const QString& sql, const Params& params = {});
     // Runs an INSERT and returns the value the engine assigned to `idColumn`.
     qint64 insert(const QString& sql, const Params& params, const QString& idColumn);
-    // Several statements separated by ';' with no parameters (schema scripts).
-    void execScript(const QString& script);
 
     bool tableExists(const QString& table);
     QStringList tables();
 
     // Transactions nest: the outermost one begins and commits, inner ones are savepoints.
     void begin();
+    // Begins a read-only transaction that sees the whole database as of one moment, whatever
+    // other connections commit meanwhile (PostgreSQL: REPEATABLE READ READ ONLY). Ends with
+    // commit() or rollback() like any other; it cannot be nested in another transaction.
+    void beginSnapshot();
     void commit();
     void rollback();
     int transactionDepth() const { return m_depth; }
 
     // Test hook: called with a label at named points inside multi-step writes
-    // ("issue:after-stock"). A hook that throws simulates a fault at that point.
+    // ("issue:after-stock"), and before every statement with "sql:" and the statement. A hook
+    // that throws simulates a fault at that point (a lost connection, a locked file).
     using FaultHook = std::function<void(const QString& point)>;
     void setFaultHook(FaultHook hook) { m_faultHook = std::move(hook); }
     void faultPoint(const QString& point) {
@@ -81,8 +97,19 @@ public:
     static Dialect::Engine engineOf(const QString& url);
 
 private:
+    friend class Statement;
     Database(Dialect::Engine engine);
-    void openConnection(const QString& url);
+    void openConnection(const QString& url, Access access);
+    // PostgreSQL: the settings of a new session (messages, the firm's schema).
+    void startSession();
+    // Before each statement: the test hook, and, when the last statement failed outside a
+    // transaction, a check that the connection is still alive. A connection the server dropped
+    // is opened again here, so the next action works.
+    void beforeStatement(const QString& sql);
+    // SQLite: empty, or the first problems PRAGMA quick_check finds.
+    QString quickCheck();
+    // Throws DbError when the file is damaged, once per connection before its first write.
+    void checkBeforeWriting();
     void prepareAndRun(QSqlQuery& q, const QString& sql, const Params& params);
     [[noreturn]] void fail(const QSqlQuery& q, const QString& sql);
 
@@ -92,8 +119,29 @@ private:
     QString m_url;
     QString m_filePath;
     QString m_schema;
+    bool m_readOnly = false;
+    bool m_checkBeforeWriting = false;
     int m_depth = 0;
+    bool m_checkConnection = false;
     FaultHook m_faultHook;
+};
+
+// RAII read snapshot (Database::beginSnapshot): ends when it goes out of scope.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(Database& db) : m_db(db) { m_db.beginSnapshot(); }
+    ~ReadSnapshot() {
+        try {
+            m_db.rollback();
+        } catch (...) {
+            // Nothing was written; a failing end leaves the connection to report the error.
+        }
+    }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    Database& m_db;
 };
 
 // RAII transaction: rolls back unless commit() was called.
@@ -121,6 +169,25 @@ public:
 private:
     Database& m_db;
     bool m_done = false;
+};
+
+// A statement prepared once and run many times with other values (once per line of a note):
+// Database::exec prepares its statement anew on every call, which costs the engine a parse and,
+// on PostgreSQL, two more round trips.
+class Statement {
+public:
+    Statement(Database& db, const QString& sql);
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Binds `params` (every placeholder of the statement) and runs it; returns the number of rows
+    // affected. Throws DbError.
+    int exec(const Params& params);
+
+private:
+    Database& m_db;
+    QString m_sql;
+    QSqlQuery m_query;
 };
 
 }  // namespace dd

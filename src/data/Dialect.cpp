@@ -6,6 +6,31 @@ QString Dialect::like() const {
     return isPostgres() ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
 }
 
+namespace {
+// Not the backslash: PostgreSQL reads a backslash in a string literal as an escape of its own
+// when standard_conforming_strings is off.
+constexpr char16_t kLikeEscape = u'!';
+}  // namespace
+
+QString Dialect::likeParam(const QString& column, const QString& param) const {
+    return QStringLiteral("%1 %2 :%3 ESCAPE '%4'").arg(column, like(), param, QChar(kLikeEscape));
+}
+
+QString Dialect::escapeLike(const QString& text, Wildcards wildcards) {
+    QString out;
+    out.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (c == kLikeEscape || (wildcards == Wildcards::Literal && (c == u'%' || c == u'_')))
+            out += QChar(kLikeEscape);
+        out += c;
+    }
+    return out;
+}
+
+QString Dialect::containsPattern(const QString& text, Wildcards wildcards) {
+    return QLatin1Char('%') + escapeLike(text, wildcards) + QLatin1Char('%');
+}
+
 QString Dialect::monthOf(const QString& e) const {
     return isPostgres() ? QStringLiteral("CAST(EXTRACT(MONTH FROM %1) AS INTEGER)").arg(e)
                         : QStringLiteral("CAST(strftime('%m', %1) AS INTEGER)").arg(e);
@@ -14,6 +39,11 @@ QString Dialect::monthOf(const QString& e) const {
 QString Dialect::yearOf(const QString& e) const {
     return isPostgres() ? QStringLiteral("CAST(EXTRACT(YEAR FROM %1) AS INTEGER)").arg(e)
                         : QStringLiteral("CAST(strftime('%Y', %1) AS INTEGER)").arg(e);
+}
+
+QString Dialect::yearMonthOf(const QString& e) const {
+    return isPostgres() ? QStringLiteral("to_char(%1, 'YYYY-MM')").arg(e)
+                        : QStringLiteral("strftime('%Y-%m', %1)").arg(e);
 }
 
 QString Dialect::daysBetween(const QString& from, const QString& to) const {

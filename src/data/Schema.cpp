@@ -1,12 +1,14 @@
 #include "Schema.h"
 
 #include <QDate>
+#include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <vector>
 
 #include "BuiltinTemplates.h"
 #include "Database.h"
+#include "PasswordHash.h"
 
 namespace dd {
 
@@ -287,7 +289,10 @@ std::vector<Table> tables() {
                   {"单位名称", T},
                   {"纳税人识别号", T},
                   {"地址电话", T},
-                  {"开户行及帐号", T}}});
+                  {"开户行及帐号", T},
+                  // Sane bounds of typed quantities and prices (empty: the program's defaults).
+                  {"数量上限", NUM},
+                  {"单价上限", NUM}}});
 
     std::vector<Column> setlm;
     for (const char* c : kLabelColumns) {
@@ -476,6 +481,20 @@ QStringList Schema::columnNames(const QString& table) {
     return {};
 }
 
+int Schema::width(const QString& table, const QString& column) {
+    static const QHash<QString, int> widths = [] {
+        QHash<QString, int> w;
+        for (const Table& t : tables())
+            for (const Column& c : t.columns)
+                if (c.type == Type::Text && c.width > 0)
+                    w.insert(QString::fromUtf8(t.name).toLower() + QLatin1Char('.') +
+                                 QString::fromUtf8(c.name),
+                             c.width);
+        return w;
+    }();
+    return widths.value(table.toLower() + QLatin1Char('.') + column, 0);
+}
+
 QStringList Schema::basicDataKinds() {
     return {QStringLiteral("送货车牌"), QStringLiteral("开票方式"), QStringLiteral("发货方式"),
             QStringLiteral("付款方式"), QStringLiteral("业务员"),   QStringLiteral("单位"),
@@ -489,19 +508,27 @@ int Schema::version(Database& db) {
     return db.scalar(QStringLiteral("SELECT MAX(version) FROM dd_schema")).toInt();
 }
 
-void Schema::prepare(Database& db, bool create) {
+int Schema::identify(Database& db, bool create) {
     const int v = version(db);
     if (v == 0) {
         if (!db.tables().isEmpty())
-            throw DbError(QStringLiteral("数据库中已有其他数据表, 不是送货单数据库"));
+            throw DbError(
+                QStringLiteral("数据库中已有其他数据表, 不是送货单数据库 (未作任何更改)"));
         if (!create) throw DbError(QStringLiteral("数据库是空的 (请先初始化数据库)"));
-        Schema::create(db);
-        return;
     }
     if (v > kCurrentVersion)
         throw DbError(QStringLiteral("数据库版本 %1 比本程序 (%2) 新, 请升级程序")
                           .arg(v)
                           .arg(kCurrentVersion));
+    return v;
+}
+
+void Schema::prepare(Database& db, bool create) {
+    const int v = identify(db, create);
+    if (v == 0) {
+        Schema::create(db);
+        return;
+    }
     if (v < kCurrentVersion) upgrade(db, v);
 }
 
@@ -607,6 +634,34 @@ void upgradeVersion3(Database& db) {
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS gys_code ON gys (编号)"));
 }
 
+// Version 4: every password an older database still keeps in plain text becomes its hash.
+void hashPlainPasswords(Database& db) {
+    // By value: rows of one password share its hash (IDs may repeat or be empty in old files).
+    QStringList plain;
+    QSqlQuery q = db.forwardQuery(QStringLiteral("SELECT DISTINCT 密码 FROM usertable"));
+    while (q.next()) {
+        const QString stored = q.value(0).toString();
+        if (!stored.trimmed().isEmpty() && !PasswordHash::isHash(stored)) plain << stored;
+    }
+    q.finish();
+    for (const QString& stored : plain)
+        db.exec(
+            QStringLiteral("UPDATE usertable SET 密码 = :hash WHERE 密码 = :old"),
+            {{QStringLiteral("hash"), PasswordHash::of(stored)}, {QStringLiteral("old"), stored}});
+}
+
+// Version 5: the firm's sane bounds of typed quantities and prices in the settings row, and the
+// general delivery note in the registry (the firm's default format stays as it was).
+void upgradeVersion5(Database& db) {
+    const bool pg = db.isPostgres();
+    for (const char* column : {"数量上限", "单价上限"}) {
+        if (Schema::hasColumn(db, QStringLiteral("销货单位"), QString::fromUtf8(column))) continue;
+        db.exec(QStringLiteral("ALTER TABLE 销货单位 ADD COLUMN %1 %2")
+                    .arg(QString::fromUtf8(column), sqlType(Column{column, NUM}, pg)));
+    }
+    BuiltinTemplates::addFormat(db, BuiltinTemplates::defaultFormatName());
+}
+
 struct UpgradeStep {
     int version;
     void (*run)(Database&);
@@ -615,6 +670,8 @@ struct UpgradeStep {
 const UpgradeStep kUpgrades[] = {
     {2, upgradeVersion2},
     {3, upgradeVersion3},
+    {4, hashPlainPasswords},
+    {5, upgradeVersion5},
 };
 
 }  // namespace

@@ -11,7 +11,10 @@ class Database;
 // older versions. Table and column names are the business's own (Chinese), unquoted everywhere.
 class Schema {
 public:
-    static constexpr int kCurrentVersion = 3;
+    // Versions: 1 the first schema; 2 order-line references and row keys; 3 supplier and
+    // basic-data row keys, selection ticks; 4 passwords hashed; 5 entry bounds in the settings
+    // row and the general delivery note.
+    static constexpr int kCurrentVersion = 5;
 
     // Creates the schema on an empty database (when `create` is true) or upgrades an older one.
     // Throws DbError when the database is empty and `create` is false, or when it was written by a
@@ -20,6 +23,10 @@ public:
 
     // The version stored in the database; 0 when it has no version table.
     static int version(Database& db);
+    // Reads, without writing anything, whether the database is one of ours that this program can
+    // open, and returns its version (0: empty, to be created). Throws DbError for a database of
+    // another program, an empty one when `create` is false, and one written by a newer program.
+    static int identify(Database& db, bool create);
 
     // Creates every table, the view and the indexes, then the first rows, in one transaction.
     static void create(Database& db);
@@ -29,6 +36,11 @@ public:
 
     // Column names of one table, in order; empty for an unknown table.
     static QStringList columnNames(const QString& table);
+
+    // The declared width of a text column in characters (PostgreSQL enforces it, SQLite does
+    // not, so input is checked against it on both); 0 for a column of unlimited text or of
+    // another type, or one the schema does not have.
+    static int width(const QString& table, const QString& column);
 
     // Basic-data kinds created with a new database, in `zid` order ("城市" is 12).
     static QStringList basicDataKinds();

@@ -36,6 +36,22 @@ int Settings::integer(const QString& column, int fallback) const {
     return ok ? n : fallback;
 }
 
+namespace {
+double limitOr(const QVariant& v, double fallback) {
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok && d > 0 ? d : fallback;
+}
+}  // namespace
+
+double Settings::quantityLimit() const {
+    return limitOr(value(QStringLiteral("数量上限")), kDefaultQuantityLimit);
+}
+
+double Settings::priceLimit() const {
+    return limitOr(value(QStringLiteral("单价上限")), kDefaultPriceLimit);
+}
+
 void Settings::set(const QString& column, const QVariant& value) {
     if (!Schema::columnNames(QStringLiteral("销货单位")).contains(column))
         throw DbError(QStringLiteral("销货单位 没有列 %1").arg(column));

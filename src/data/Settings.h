@@ -24,6 +24,14 @@ public:
     // Writes one column of the settings row. The column must be one of 销货单位's own.
     void set(const QString& column, const QVariant& value);
 
+    // Sane bounds of typed numbers (数量上限, 单价上限, the firm's for every workstation): a
+    // quantity or price beyond them, typically a barcode scanned into the wrong cell, is asked
+    // about before it is kept. An empty or non-positive setting means the default.
+    static constexpr double kDefaultQuantityLimit = 1000000;
+    static constexpr double kDefaultPriceLimit = 10000000;
+    double quantityLimit() const;
+    double priceLimit() const;
+
     // Numbering rule values of 月天格式.
     static QString ruleMonthly() { return QStringLiteral("每月从1开始"); }
     static QString ruleDaily() { return QStringLiteral("每天从1开始"); }

@@ -35,7 +35,10 @@ void ImportRow::refuse(const QString& column, const QString& why) const {
 }
 
 QString ImportRow::text(const QString& column) const {
-    return m_table.rows.at(m_index).value(columnOf(column)).trimmed();
+    const QString t = m_table.rows.at(m_index).value(columnOf(column)).trimmed();
+    // SQLite would store a NUL character and PostgreSQL refuses it: the same refusal on both.
+    if (t.contains(QChar(0))) refuse(column, QStringLiteral("含有控制字符 (NUL)"));
+    return t;
 }
 
 Outcome<int> SpreadsheetImport::run(Database& db, const QString& path, const QStringList& columns,

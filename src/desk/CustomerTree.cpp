@@ -89,16 +89,19 @@ std::optional<QString> CustomerTree::search(const QString& text) {
 }
 
 std::optional<QString> CustomerTree::searchColumns(const QString& text) {
-    const QString like = m_db.dialect().like();
-    const QString pattern = QLatin1Char('%') + text.trimmed() + QLatin1Char('%');
+    const Dialect& d = m_db.dialect();
+    const QString pattern = Dialect::containsPattern(text.trimmed());
     Params params;
     for (const QString& p : kParams)
         params.append({p, pattern});
     QSqlQuery q = m_db.forwardQuery(
-        QStringLiteral(
-            "SELECT 客户名称 FROM cust WHERE (客户编号 %1 :bh) OR (客户名称 %1 :mc) OR "
-            "(送货地址 %1 :dz) OR (联系电话 %1 :dh) OR (手机 %1 :sj) ORDER BY psid LIMIT 1")
-            .arg(like),
+        QStringLiteral("SELECT 客户名称 FROM cust WHERE (%1) OR (%2) OR (%3) OR (%4) OR (%5) "
+                       "ORDER BY psid LIMIT 1")
+            .arg(d.likeParam(QStringLiteral("客户编号"), QStringLiteral("bh")),
+                 d.likeParam(QStringLiteral("客户名称"), QStringLiteral("mc")),
+                 d.likeParam(QStringLiteral("送货地址"), QStringLiteral("dz")),
+                 d.likeParam(QStringLiteral("联系电话"), QStringLiteral("dh")),
+                 d.likeParam(QStringLiteral("手机"), QStringLiteral("sj"))),
         params);
     if (!q.next()) return std::nullopt;
     return q.value(0).toString();

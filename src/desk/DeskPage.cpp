@@ -17,9 +17,11 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/Money.h"
+#include "core/NoteLines.h"
 #include "core/NumberGenerator.h"
 #include "data/DbError.h"
 #include "data/Settings.h"
@@ -33,6 +35,8 @@
 #include "printing/PrintPaths.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/ScreenAction.h"
+#include "widgets/ScreenMemory.h"
 
 namespace dd {
 
@@ -103,8 +107,10 @@ DeskPage::DeskPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ct
     // Quick entry row.
     m_pickProducts = new QPushButton(QStringLiteral("选择产品资料&S"), right);
     m_pickOrders = new QPushButton(QStringLiteral("选择订单产品&D"), right);
-    auto* quickLabel = new QLabel(QStringLiteral("快捷\n输入"), right);
+    // Alt+Q brings the cursor back to the quick entry from anywhere on the desk.
+    auto* quickLabel = new QLabel(QStringLiteral("快捷\n输入&Q"), right);
     m_quick = new QLineEdit(right);
+    quickLabel->setBuddy(m_quick);
     m_quick->setObjectName(QStringLiteral("quickEntry"));
     m_quick->setPlaceholderText(QStringLiteral("编号、条码、名称、拼音码、五笔码"));
     m_quick->setToolTip(QStringLiteral("编号、条码、名称、拼音码、五笔码"));
@@ -139,18 +145,17 @@ DeskPage::DeskPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ct
          {QStringLiteral("散数"), QStringLiteral("散数单价"), QStringLiteral("条码"),
           QStringLiteral("单位数量"), QStringLiteral("散数单位")})
         m_grid->setColumnVisible(hidden, false);
-    const QList<std::pair<QString, int>> widths = {
-        {QStringLiteral("采购单号"), 70}, {QStringLiteral("商品编号"), 110},
-        {QStringLiteral("名称"), 150},    {QStringLiteral("产地"), 60},
-        {QStringLiteral("类别"), 50},     {QStringLiteral("其它1"), 50},
-        {QStringLiteral("其它2"), 50},    {QStringLiteral("其它3"), 50},
-        {QStringLiteral("规格型号"), 80}, {QStringLiteral("单位"), 45},
-        {QStringLiteral("数量"), 70},     {QStringLiteral("售价"), 70},
-        {QStringLiteral("折扣"), 60},     {QStringLiteral("税率"), 60},
-        {QStringLiteral("含税单价"), 70}, {QStringLiteral("税额"), 60},
-        {QStringLiteral("金额"), 80},     {QStringLiteral("备注"), 110}};
-    for (const auto& [column, width] : widths)
-        m_grid->setColumnWidth(column, width);
+    // Widths from what the columns hold, so that the whole line fits a 1366-pixel screen beside
+    // the customer panel; the other columns are as wide as their captions.
+    const QList<std::pair<QString, QString>> samples = {
+        {QStringLiteral("名称"), QStringLiteral("不锈钢保温杯500")},
+        {QStringLiteral("售价"), QStringLiteral("12345.67")},
+        {QStringLiteral("含税单价"), QStringLiteral("12345.67")},
+        {QStringLiteral("税额"), QStringLiteral("1234.56")},
+        {QStringLiteral("金额"), QStringLiteral("12345.67")},
+        {QStringLiteral("备注"), QStringLiteral("备注备注")}};
+    for (const auto& [column, sample] : samples)
+        m_grid->setSampleWidth(column, sample);
     m_grid->setEditable(WorkingList::editableColumns());
     m_grid->setHighlighted(QStringLiteral("数量"));
     m_grid->setFooterText(QStringLiteral("规格型号"), QStringLiteral("合计："));
@@ -158,21 +163,42 @@ DeskPage::DeskPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ct
     m_grid->setFooterSum(QStringLiteral("金额"));
     m_grid->setAppendOnLastRow(true);
     m_grid->setToolTip(QStringLiteral("可保留送货清单，下次输入数量即可，有数量才会打印送货单。"));
+    m_grid->setMemoryKey(QStringLiteral("desk/list"));
+    m_grid->setSampleWidth(QStringLiteral("商品编号"), QStringLiteral("6901234567890"));
     m_grid->setCellWriter([this](int row, const QString& field, const QVariant& value) {
         const qint64 id = lineIdAt(row);
         if (id <= 0) return false;
         try {
+            // A number that is no number is not written: the cursor stays for the right one.
+            if (NoteLines::isNumberColumn(field) && !Money::parse(value.toString()).valid) {
+                MessageBoxes::show(this, Money::notANumber(value.toString()));
+                return false;
+            }
             if (auto message = WorkingList(m_ctx.db).setValue(id, field, value))
                 MessageBoxes::show(this, *message);
         } catch (const DbError& e) {
             MessageBoxes::error(this, e.message());
+            return false;
         }
         return true;
     });
+    // The barcode scanner's code goes to the quick entry wherever the cursor was; a finished line
+    // (or Esc) hands the cursor back to the quick entry for the next scan.
+    connect(m_grid, &DataGrid::scanned, this, [this](const QString& code) {
+        m_quick->setText(code);
+        runQuickEntry();
+    });
+    connect(m_grid, &DataGrid::lineFinished, this, [this] {
+        QTimer::singleShot(0, m_quick, [this] { m_quick->setFocus(Qt::OtherFocusReason); });
+    });
+    connect(m_grid, &DataGrid::escapePressed, this,
+            [this] { m_quick->setFocus(Qt::OtherFocusReason); });
     connect(m_grid, &DataGrid::cellEdited, this, [this] { reloadList(); });
     connect(m_grid, &DataGrid::appendRowRequested, this, [this] {
         if (m_customer.isEmpty()) return;
-        WorkingList(m_ctx.db).addEmptyLine(m_customer);
+        if (!ScreenAction::run(this,
+                               [&] { WorkingList(m_ctx.db).addEmptyLine(m_customer, m_psid); }))
+            return;
         reloadList();
         m_grid->setCurrent(m_grid->rowCount() - 1);
     });
@@ -224,14 +250,18 @@ DeskPage::DeskPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ct
     bottom->addWidget(quit);
     connect(m_showCustomers, &QCheckBox::toggled, this, &DeskPage::setCustomerPanelVisible);
 
-    auto* body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
+    auto* body = new QSplitter(Qt::Horizontal, this);
+    body->setObjectName(QStringLiteral("deskSplitter"));
+    body->setChildrenCollapsible(false);
     body->addWidget(m_panel);
-    body->addWidget(right, 1);
+    body->addWidget(right);
+    body->setStretchFactor(0, 0);
+    body->setStretchFactor(1, 1);
+    body->setSizes({m_panel->minimumWidth(), 1000});
+    ScreenMemory::track(body, QStringLiteral("desk/customers"));
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
-    lay->addLayout(body, 1);
+    lay->addWidget(body, 1);
     lay->addLayout(bottom);
 
     connect(m_panel, &CustomerPanel::customerSelected, this, &DeskPage::loadCustomer);
@@ -421,6 +451,10 @@ void DeskPage::reload() {
         m_grid->setPickList(QStringLiteral("规格型号"), lists.pick(QStringLiteral("规格")));
 
         Settings settings(m_ctx.db);
+        for (const char* column : {"数量", "散数"})
+            m_grid->setUpperBound(QString::fromUtf8(column), settings.quantityLimit());
+        for (const char* column : {"售价", "含税单价", "散数单价"})
+            m_grid->setUpperBound(QString::fromUtf8(column), settings.priceLimit());
         setCustomerCardVisible(settings.flag(QStringLiteral("是否显示客户")));
         applyScreenLabels();
         m_panel->rebuild();
@@ -496,9 +530,8 @@ void DeskPage::writeField(const QString& column) {
 }
 
 void DeskPage::issueNote(IssuePath path) {
-    // An open cell editor writes its value when it loses the focus.
-    if (QWidget* focus = QApplication::focusWidget(); focus && m_grid->isAncestorOf(focus))
-        focus->clearFocus();
+    // What is still being typed into a cell belongs to the note.
+    m_grid->commitEditor();
     commitCard();
     m_printPaths->setSalesman(salesman());
 
@@ -509,7 +542,7 @@ void DeskPage::issueNote(IssuePath path) {
     r.noteDate = noteDateText();
     r.paidText = paidText();
     r.owedText = owedText();
-    r.operatorName = m_ctx.session.user;
+    r.operatorName = m_ctx.session.operatorName();
     const std::shared_ptr<PrintPaths> paths = m_printPaths;
     if (path == IssuePath::Direct)
         r.print = [paths](const NoteData& note) {
@@ -678,7 +711,7 @@ void DeskPage::showGridMenu(const QPoint& pos) {
         if (chosen == pick) {
             emit productPickerRequested();
         } else if (chosen == add) {
-            list.addEmptyLine(m_customer);
+            list.addEmptyLine(m_customer, m_psid);
             reloadList();
             m_grid->setCurrent(m_grid->rowCount() - 1);
         } else if (chosen == edit) {
@@ -710,6 +743,15 @@ bool DeskPage::eventFilter(QObject* watched, QEvent* event) {
     const QString column = m_fields.key(w);
 
     if (watched == m_quick) {
+        // Down goes from the quick entry into the list, to the line it last touched.
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Down || key == Qt::Key_PageDown) {
+                m_grid->view()->setFocus(Qt::OtherFocusReason);
+                if (m_grid->currentRow() < 0) m_grid->setCurrent(0, QStringLiteral("数量"));
+                return true;
+            }
+        }
         if (event->type() == QEvent::FocusOut && !m_quick->text().isEmpty() && !m_inQuickEntry) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             // Leaving the box with text in it enters it, as Enter does (not when a popup or
@@ -726,7 +768,11 @@ bool DeskPage::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::FocusOut && !column.isEmpty()) {
         writeField(column);
-        if (column == QStringLiteral("已收金额") && !WorkingList::owed(m_total, m_paid->text()))
+        // Said when the clerk leaves the field, not when another window (a message box) takes
+        // the keyboard: a box must not open a second box from inside its own appearing.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (column == QStringLiteral("已收金额") && reason != Qt::ActiveWindowFocusReason &&
+            reason != Qt::PopupFocusReason && !WorkingList::owed(m_total, m_paid->text()))
             MessageBoxes::show(this, Money::notANumber(m_paid->text()));
         return false;
     }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 namespace dd {
 
@@ -17,10 +18,11 @@ enum class IssuePath {
     Later     // "以后打印&K": stored to be printed from the records
 };
 
-// What the print step of a printing path gets: the note as it will be stored. The direct print
-// runs inside the transaction that stores the note (it never waits for the operator); the
-// preview print runs between reserving the number and storing the note, outside any
-// transaction, so an operator who leaves the chooser open blocks no other workstation.
+// What the print step of a printing path gets: the note as it will be stored (the lines printed
+// are the lines stored). The direct print runs inside the transaction that stores the note, before
+// anything is written (it never waits for the operator); the preview print runs between
+// reserving the number and storing the note, outside any transaction, so an operator who leaves
+// the chooser open blocks no other workstation.
 struct NoteData {
     IssuePath path = IssuePath::Later;
     QString number;       // the number the note is stored under
@@ -52,6 +54,11 @@ struct IssueRequest {
     QString operatorName;  // the user name given at login
     // Direct path: the format to print in; empty: the default format of the settings row.
     QString formatName;
+    // Lines handed in instead of the customer's working list (the command line, see
+    // QuickEntry::line): the note holds exactly these (those with a quantity, in this order), and
+    // the working list and the card's payments are neither read nor changed. Each is a line as
+    // the working list holds it (cust_sp columns).
+    std::optional<QList<QSqlRecord>> lines;
     // Printing paths. Direct: prints once, returns false when printing failed (nothing is issued
     // then). Preview: runs the chooser modally and returns whether anything was printed; the note
     // is stored whatever it returns.

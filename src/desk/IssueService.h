@@ -27,6 +27,13 @@ class Database;
 // printed later still delivers the goods its lines took from the orders. Each line credits the
 // order line it was taken from (OrderCredits); deleting or correcting the unprinted note in the
 // records takes the credit back or adjusts it.
+//
+// Locks are taken in one order by every issue: the counter row, the customer's working list (its
+// rows in id order), stock rows (in product-code order), order lines. Two workstations issuing
+// for the same customer therefore queue and never deadlock. A conflict that remains (another
+// kind of work holding a row) rolls the transaction back; it is run once more and, failing
+// again, refused with conflictMessage(). Lines handed in by the request (the command line) are
+// issued as given: the working list is neither read nor changed.
 class IssueService {
 public:
     explicit IssueService(Database& db, const Clock& clock = Clock::system())
@@ -35,6 +42,8 @@ public:
 
     static QString noQuantityMessage() { return QStringLiteral("送货数量不能为零!"); }
     static QString savedMessage() { return QStringLiteral("送货单已经保存!"); }
+    // The refusal when another workstation's work kept standing in the way.
+    static QString conflictMessage();
     // The header columns of shd that come from the card and the note header.
     static QStringList headerColumns();
 
@@ -49,6 +58,41 @@ public:
     static double stockQuantity(IssuePath path, const QSqlRecord& line);
 
 private:
+    // What one issue has worked out before its first write.
+    struct Issue {
+        const IssueRequest* request = nullptr;
+        QSqlRecord settings;  // the settings row, read once
+        QVariant paid, owed;  // 已收金额, 欠款金额 as stored
+        QString formatName;   // direct path: the format and its template
+        QByteArray templateBytes;
+    };
+    // The lines of a note and what the clearing of the working list needs.
+    struct Lines {
+        QList<QSqlRecord> issued;  // the lines with a quantity, in list order
+        double total = 0;          // S, at two places
+        qint64 lastId = 0;         // the working list's highest id when it was locked
+    };
+
+    Outcome<IssuedNote> issuePreview(Issue& is);
+    Outcome<IssuedNote> issueAtOnce(Issue& is);
+    // Runs one transaction of issuing; a conflict with another workstation runs it once more when
+    // this is the outermost transaction and `repeatable` (when given) still holds.
+    template <typename Step>
+    auto retried(const Step& step, const bool* repeatable = nullptr) -> decltype(step());
+
+    // Locks the customer's working list and reads the lines to issue (or takes those handed in).
+    Lines lockLines(const IssueRequest& r);
+    void lockList(const QString& customer);
+    // Refused when there is no line with a quantity, the total is out of range or a line holds
+    // text its note column cannot.
+    static Result checkLines(const Lines& lines);
+    NoteData noteData(const Issue& is, const QString& number, const Lines& lines);
+    // Stock, header, lines and order progress: the part of issuing that is the same on every
+    // path. Runs inside the caller's transaction.
+    void store(const Issue& is, const NoteData& note);
+    void appendUnknownProducts(const Issue& is, bool printed);
+    void clearList(const Issue& is, const Lines& lines);
+
     Database& m_db;
     const Clock& m_clock;
 };

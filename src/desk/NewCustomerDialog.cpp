@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -31,8 +32,14 @@ NewCustomerDialog::NewCustomerDialog(QWidget* parent) : QDialog(parent) {
     auto* close = new QPushButton(QStringLiteral("关闭&X"), this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] {
-        if (!m_name->text().trimmed().isEmpty()) accept();
+        if (m_name->text().trimmed().isEmpty()) {
+            m_name->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        accept();
     });
+    for (QLineEdit* e : {m_code, m_name, m_address, m_phone, m_mobile, m_contact, m_note})
+        e->installEventFilter(this);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -43,6 +50,19 @@ NewCustomerDialog::NewCustomerDialog(QWidget* parent) : QDialog(parent) {
     lay->addLayout(form);
     lay->addLayout(buttons);
     setMinimumWidth(360);
+}
+
+bool NewCustomerDialog::eventFilter(QObject* watched, QEvent* event) {
+    // Enter in a field goes on to the next one (the tick box after the last), as the clerk types
+    // a customer's card from top to bottom; it confirms only from the tick box or the button.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && qobject_cast<QLineEdit*>(watched)) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 NewCustomer NewCustomerDialog::customer() const {

@@ -9,8 +9,9 @@ class QCheckBox;
 
 namespace dd {
 
-// "新建客户": the fields of a new customer or sub-customer. "确定&T" with an empty name keeps the
-// dialog open.
+// "新建客户": the fields of a new customer or sub-customer. Enter moves from field to field and
+// confirms on the tick box; "确定&T" with an empty name keeps the dialog open and puts the cursor
+// into the name.
 class NewCustomerDialog : public QDialog {
     Q_OBJECT
 public:
@@ -18,6 +19,9 @@ public:
     NewCustomer customer() const;
 
     QLineEdit* nameEdit() const { return m_name; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLineEdit* m_code;

@@ -2,8 +2,11 @@
 
 #include <QSqlRecord>
 
+#include "core/LineRule.h"
 #include "core/Money.h"
+#include "core/NoteLines.h"
 #include "data/Database.h"
+#include "data/Schema.h"
 #include "desk/WorkingList.h"
 
 namespace dd {
@@ -38,6 +41,51 @@ Product productOf(const QSqlQuery& q) {
 
 }  // namespace
 
+Outcome<QSqlRecord> QuickEntry::line(const QString& code, const QString& customer,
+                                     const QString& quantity, const QString& price) {
+    const TypedNumber q = Money::parse(quantity);
+    if (!q.valid || !q.value) return Money::notANumber(quantity, QStringLiteral("数量"));
+    const TypedNumber p = Money::parse(price);
+    if (!p.valid) return Money::notANumber(price, QStringLiteral("单价"));
+
+    QSqlQuery found = m_db.forwardQuery(
+        productSelect() + QStringLiteral("WHERE sp.商品编号 = :code ORDER BY sp.编号 LIMIT 1"),
+        {{QStringLiteral("kmc"), customer}, {QStringLiteral("code"), code}});
+    if (!found.next())
+        return Refusal::warning(QStringLiteral("商品编号\"%1\"不在产品资料中!").arg(code));
+    const Product product = productOf(found);
+    found.finish();
+
+    // A working line's shape, every value empty.
+    QSqlQuery shape = m_db.forwardQuery(QStringLiteral("SELECT * FROM cust_sp WHERE 1 = 0"));
+    QSqlRecord line = shape.record();
+    shape.finish();
+    const auto set = [&](const char* column, const QVariant& v) {
+        line.setValue(QString::fromUtf8(column), v);
+    };
+    set("商品编号", product.code);
+    set("名称", product.name);
+    set("规格型号", product.model);
+    set("单位", product.unit);
+    set("类别", product.category);
+    set("产地", product.origin);
+    set("客户名称", customer);
+    set("售价", p.value ? QVariant(*p.value) : product.price);
+    // The loose-piece price comes from the customer's price, as on a line the quick entry adds;
+    // a price handed in sets the unit price only, as typing it into the list does.
+    const double count = product.unitCount.isNull() ? 0.0 : product.unitCount.toDouble();
+    if (count != 0) {
+        set("单位数量", product.unitCount);
+        set("散数单价", Money::round2(product.price.toDouble() / count));
+    }
+    set("数量", *q.value);
+    const LineAmounts a = LineRule::compute(LineValues::of(line, NoteLines::deskFactorColumn()));
+    if (!Money::inRange(a.amount)) return Money::outOfRange(QStringLiteral("金额"), a.amount);
+    if (a.tax) set("税额", *a.tax);
+    set("金额", a.amount);
+    return line;
+}
+
 Outcome<QuickEntryResult> QuickEntry::enter(const QString& text, const QString& customer,
                                             qint64 customerPsid) {
     if (customer.trimmed().isEmpty()) return Refusal::warning(QStringLiteral("请先选择客户！"));
@@ -54,12 +102,15 @@ Outcome<QuickEntryResult> QuickEntry::enter(const QString& text, const QString& 
         if (exact.next()) match = productOf(exact);
     }
     if (!match) {
-        const QString like = m_db.dialect().like();
-        const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
+        const Dialect& d = m_db.dialect();
+        const QString pattern = Dialect::containsPattern(text);
         QSqlQuery q = m_db.forwardQuery(
-            productSelect() + QStringLiteral("WHERE (sp.商品编号 %1 :bh) OR (sp.名称 %1 :mc) OR "
-                                             "(sp.拼音码 %1 :pym) OR (sp.五笔码 %1 :wbm) LIMIT 2")
-                                  .arg(like),
+            productSelect() +
+                QStringLiteral("WHERE (%1) OR (%2) OR (%3) OR (%4) LIMIT 2")
+                    .arg(d.likeParam(QStringLiteral("sp.商品编号"), QStringLiteral("bh")),
+                         d.likeParam(QStringLiteral("sp.名称"), QStringLiteral("mc")),
+                         d.likeParam(QStringLiteral("sp.拼音码"), QStringLiteral("pym")),
+                         d.likeParam(QStringLiteral("sp.五笔码"), QStringLiteral("wbm"))),
             {{QStringLiteral("kmc"), customer},
              {QStringLiteral("bh"), pattern},
              {QStringLiteral("mc"), pattern},
@@ -78,6 +129,13 @@ Outcome<QuickEntryResult> QuickEntry::enter(const QString& text, const QString& 
 
     const QString code = match ? match->code : trimmed;
     const QString name = match ? customer : customer.trimmed();
+    // A text that matches nothing becomes the line's code: it must be one.
+    if (!match)
+        if (const Result ok = ShortText::check(
+                QStringLiteral("商品编号"), code,
+                Schema::width(QStringLiteral("cust_sp"), QStringLiteral("商品编号")));
+            !ok)
+            return ok.refusal();
     result.code = code;
     QSqlQuery existing = m_db.query(
         QStringLiteral(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlRecord>
 #include <QString>
 #include <optional>
 
@@ -38,6 +39,15 @@ public:
     // Refused when no customer is selected.
     Outcome<QuickEntryResult> enter(const QString& text, const QString& customer,
                                     qint64 customerPsid);
+
+    // A line for a note issued from lines handed in (the command line) rather than from the
+    // working list: the product with exactly this code as the quick entry would add it (at the
+    // customer's price, with its loose-piece price), with `quantity`, the price `price` when that
+    // is not empty, and 税额 and 金额 by the line rule. Nothing is read from or written to the
+    // working list. Refused for a code not in the catalogue, a quantity or price that is not a
+    // number, and a line whose amount is out of range.
+    Outcome<QSqlRecord> line(const QString& code, const QString& customer, const QString& quantity,
+                             const QString& price = {});
 
 private:
     Database& m_db;

@@ -7,6 +7,7 @@
 #include "core/Money.h"
 #include "core/NoteLines.h"
 #include "data/Database.h"
+#include "data/Schema.h"
 
 namespace dd {
 
@@ -38,10 +39,10 @@ QStringList WorkingList::editableColumns() {
             QStringLiteral("单位数量"), QStringLiteral("散数单位")};
 }
 
-void WorkingList::recompute(qint64 id) {
+double WorkingList::recompute(qint64 id) {
     QSqlQuery q = m_db.forwardQuery(QStringLiteral("SELECT * FROM cust_sp WHERE id = :id"),
                                     {{QStringLiteral("id"), id}});
-    if (!q.next()) return;
+    if (!q.next()) return 0;
     const LineAmounts a =
         LineRule::compute(LineValues::of(q.record(), NoteLines::deskFactorColumn()));
     q.finish();
@@ -49,6 +50,7 @@ void WorkingList::recompute(qint64 id) {
               {{QStringLiteral("tax"), bindable(a.tax)},
                {QStringLiteral("amount"), a.amount},
                {QStringLiteral("id"), id}});
+    return a.amount;
 }
 
 std::optional<Refusal> WorkingList::setValue(qint64 id, const QString& column,
@@ -64,6 +66,10 @@ std::optional<Refusal> WorkingList::setValue(qint64 id, const QString& column,
         stored = bindable(asNumber);
     } else {
         stored = value.toString();
+        if (const Result ok = ShortText::check(column, stored.toString(),
+                                               Schema::width(QStringLiteral("cust_sp"), column));
+            !ok)
+            return ok.refusal();
     }
 
     Transaction tx(m_db);
@@ -71,6 +77,7 @@ std::optional<Refusal> WorkingList::setValue(qint64 id, const QString& column,
     m_db.exec(QStringLiteral("UPDATE cust_sp SET %1 = :v WHERE id = :id").arg(column),
               {{QStringLiteral("v"), stored}, {QStringLiteral("id"), id}});
 
+    double amount = 0;
     const bool taxRate = column == QStringLiteral("税率");
     const bool taxInclusive = column == QStringLiteral("含税单价");
     if (taxRate || taxInclusive) {
@@ -90,17 +97,20 @@ std::optional<Refusal> WorkingList::setValue(qint64 id, const QString& column,
                 m_db.exec(QStringLiteral("UPDATE cust_sp SET 税额 = NULL WHERE id = :id"),
                           {{QStringLiteral("id"), id}});
         }
-        recompute(id);
+        amount = recompute(id);
     } else if (NoteLines::deskRecomputeColumns().contains(column)) {
-        recompute(id);
+        amount = recompute(id);
     }
+    // Valid numbers can still multiply beyond what an amount may be: nothing is written then.
+    if (!Money::inRange(amount)) return Money::outOfRange(QStringLiteral("金额"), amount);
     tx.commit();
     return std::nullopt;
 }
 
-qint64 WorkingList::addEmptyLine(const QString& customer) {
-    return m_db.insert(QStringLiteral("INSERT INTO cust_sp (客户名称) VALUES (:kh)"),
-                       {{QStringLiteral("kh"), customer}}, QStringLiteral("id"));
+qint64 WorkingList::addEmptyLine(const QString& customer, qint64 psid) {
+    return m_db.insert(QStringLiteral("INSERT INTO cust_sp (psid, 客户名称) VALUES (:p, :kh)"),
+                       {{QStringLiteral("p"), psid}, {QStringLiteral("kh"), customer}},
+                       QStringLiteral("id"));
 }
 
 void WorkingList::deleteLine(qint64 id) {

@@ -25,15 +25,17 @@ public:
 
     // Writes one cell of a line and applies the rules of its column: the line rule of
     // LineRule (factor 类别) for the columns it reads, the tax-rate and tax-inclusive price rules.
-    // Refused, with nothing written, for a number column given text that is not a number and for
-    // a column the grid does not edit.
+    // Refused, with nothing written, for a number column given text that is not a number (or is
+    // out of range, or makes the line's amount so), for text longer than its column or holding a
+    // control character, and for a column the grid does not edit.
     std::optional<Refusal> setValue(qint64 id, const QString& column, const QVariant& value);
 
-    // Recomputes one line's 税额 and 金额 from what is stored.
-    void recompute(qint64 id);
+    // Recomputes one line's 税额 and 金额 from what is stored; returns the 金额.
+    double recompute(qint64 id);
 
-    // "增加": a line with only the customer's name; returns its id.
-    qint64 addEmptyLine(const QString& customer);
+    // "增加": a line with only the customer's name and tree id (psid), so it follows a rename of
+    // the customer and keeps the customer from being deleted; returns its id.
+    qint64 addEmptyLine(const QString& customer, qint64 psid);
     void deleteLine(qint64 id);
     // "全部删除".
     int deleteAll(const QString& customer);

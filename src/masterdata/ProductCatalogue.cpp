@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -22,12 +21,16 @@
 
 #include "admin/Rights.h"
 #include "cheques/LabelDialog.h"
+#include "data/Settings.h"
 #include "data/SpreadsheetReader.h"
 #include "masterdata/PickerDialogs.h"
 #include "masterdata/ProductCatalogueModel.h"
 #include "masterdata/ProductsTransfer.h"
 #include "widgets/DataGrid.h"
+#include "widgets/DesktopOpen.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/ScreenAction.h"
+#include "widgets/ScreenMemory.h"
 
 namespace dd {
 
@@ -40,24 +43,14 @@ QVariant noPicture() {
     return QVariant(QMetaType(QMetaType::QByteArray));
 }
 
-// Hands the text of a cell still being typed in to the model: "&S保存" pressed with its
-// accelerator leaves the focus (and so the editor) where it was.
-void commitOpenEditor(DataGrid* grid) {
-    QTableView* view = grid->view();
-    const QModelIndex index = view->currentIndex();
-    QWidget* editor = index.isValid() ? view->indexWidget(index) : nullptr;
-    if (!editor) return;
-    if (QAbstractItemDelegate* delegate = view->itemDelegateForIndex(index))
-        emit delegate->commitData(editor);
-}
-
 }  // namespace
 
 ProductCatalogue::ProductCatalogue(AppContext& ctx, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_products(ctx.db), m_openFile(&QDesktopServices::openUrl) {
+    : QDialog(parent), m_ctx(ctx), m_products(ctx.db), m_openFile(&DesktopOpen::open) {
     setWindowTitle(QStringLiteral("产品资料"));
     buildUi();
-    resize(1100, 700);
+    resize(1100, 680);
+    ScreenMemory::track(this, QStringLiteral("catalogue"));
     // "选择客户&S" / "选择供应商&S" of the price tabs.
     for (const auto list : {Products::PriceList::Customer, Products::PriceList::Supplier})
         setPricePicker(list, [this, list](const QString& code) {
@@ -141,7 +134,10 @@ void ProductCatalogue::buildUi() {
         if (!file.isEmpty()) importFrom(file);
     });
     button(QStringLiteral("&O导出Excel"), [this] {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString folder =
+            m_exportFolder.isEmpty()
+                ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                : m_exportFolder;
         QDir().mkpath(folder);
         exportTo(QDir(folder).filePath(
             QStringLiteral("产品资料-%1.xlsx")
@@ -158,12 +154,23 @@ void ProductCatalogue::buildUi() {
     m_grid->setCaption(QStringLiteral("类别"), QStringLiteral("高度"));
     m_grid->setCaption(QStringLiteral("规格型号"), QStringLiteral("柱数"));
     m_grid->setCaption(QStringLiteral("折扣"), QStringLiteral("折扣(%)"));
+    m_grid->setMemoryKey(QStringLiteral("catalogue/products"));
+    m_grid->setSampleWidth(QStringLiteral("商品编号"), QStringLiteral("6901234567890"));
+    m_grid->setSampleWidth(QStringLiteral("名称"), QStringLiteral("不锈钢内六角螺栓组合"));
+    // Enter goes along the row and from its last column back to its first.
+    m_grid->setWrapInRow(true);
     m_grid->setCellWriter([this](int row, const QString& field, const QVariant& value) {
         if (!m_editing) return false;
         m_model->setPending(row, field, value);
         return true;
     });
     connect(m_grid, &DataGrid::rowDoubleClicked, this, [this](int row) { pickRow(row); });
+    connect(m_grid, &DataGrid::rowActivated, this, [this](int row) { pickRow(row); });
+    // A scan finds its product: the code goes to the search box, never into a cell.
+    connect(m_grid, &DataGrid::scanned, this, [this](const QString& code) {
+        m_search->setText(code);
+        m_search->selectAll();
+    });
     connect(m_grid, &DataGrid::currentRowChanged, this, [this] { showCurrent(); });
     splitter->addWidget(m_grid);
 
@@ -188,6 +195,7 @@ void ProductCatalogue::buildUi() {
     splitter->addWidget(m_tabs);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
+    ScreenMemory::track(splitter, QStringLiteral("catalogue/split"));
     layout->addWidget(splitter, 1);
 
     // Search on every change of the box.
@@ -279,6 +287,14 @@ void ProductCatalogue::applyModeColumns() {
     m_grid->setColumns(columns);
     m_grid->setColumnVisible(QStringLiteral("单位数量"), m_mode != Mode::DeliveryPick);
     m_grid->setColumnVisible(QStringLiteral("进价"), m_products.showsCostPrice(m_ctx.session));
+    // A picker takes its product with Enter; the catalogue itself moves along the row.
+    m_grid->setEnterAction(m_mode == Mode::Maintenance ? DataGrid::EnterAction::NextCell
+                                                       : DataGrid::EnterAction::Activate);
+    const Settings settings(m_ctx.db);
+    for (const char* column : {"售价", "进价", "含税单价"})
+        m_grid->setUpperBound(QString::fromUtf8(column), settings.priceLimit());
+    for (const char* column : {"库存", "库存下限", "库存上限"})
+        m_grid->setUpperBound(QString::fromUtf8(column), settings.quantityLimit());
     m_grid->view()->setToolTip(
         m_mode == Mode::Maintenance
             ? QStringLiteral("从送货清单表格打开，才可以用鼠标双击选择商品！")
@@ -291,9 +307,11 @@ void ProductCatalogue::showEvent(QShowEvent* e) {
 }
 
 void ProductCatalogue::reload() {
-    m_model->reload(m_products.list(m_search->text()));
-    if (m_model->rowCount() > 0 && m_grid->currentRow() < 0) m_grid->setCurrent(0);
-    showCurrent();
+    ScreenAction::run(this, [&] {
+        m_model->reload(m_products.list(m_search->text()));
+        if (m_model->rowCount() > 0 && m_grid->currentRow() < 0) m_grid->setCurrent(0);
+        showCurrent();
+    });
 }
 
 void ProductCatalogue::search(const QString& text) {
@@ -303,14 +321,18 @@ void ProductCatalogue::search(const QString& text) {
 }
 
 bool ProductCatalogue::savePendingFirst() {
-    commitOpenEditor(m_grid);
+    m_grid->commitEditor();
     if (!m_model->hasChanges()) return true;
-    const Result r = m_products.save(m_model->changes());
-    if (!r) {
-        MessageBoxes::show(this, r.refusal());
-        return false;
-    }
-    return true;
+    bool saved = false;
+    ScreenAction::run(this, [&] {
+        const Result r = m_products.save(m_model->changes());
+        if (!r) {
+            MessageBoxes::show(this, r.refusal());
+            return;
+        }
+        saved = true;
+    });
+    return saved;
 }
 
 int ProductCatalogue::currentRow() const {
@@ -323,28 +345,33 @@ QString ProductCatalogue::currentCode() const {
 }
 
 void ProductCatalogue::showCurrent() {
-    reloadPrices();
-    const int row = currentRow();
-    m_loadingMemo = true;
-    m_memo->setPlainText(row < 0 ? QString() : m_model->value(row, kMemo).toString());
-    m_loadingMemo = false;
-    QByteArray bytes;
-    if (row >= 0) {
-        const QVariant pending = m_model->value(row, kPicture);
-        bytes = pending.isValid() ? pending.toByteArray() : m_products.picture(m_model->key(row));
-    }
-    QPixmap pix;
-    if (!bytes.isEmpty() && pix.loadFromData(bytes))
-        m_picture->setPixmap(
-            pix.scaled(m_picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    else
-        m_picture->clear();
+    ScreenAction::run(this, [&] {
+        reloadPrices();
+        const int row = currentRow();
+        m_loadingMemo = true;
+        m_memo->setPlainText(row < 0 ? QString() : m_model->value(row, kMemo).toString());
+        m_loadingMemo = false;
+        QByteArray bytes;
+        if (row >= 0) {
+            const QVariant pending = m_model->value(row, kPicture);
+            bytes =
+                pending.isValid() ? pending.toByteArray() : m_products.picture(m_model->key(row));
+        }
+        QPixmap pix;
+        if (!bytes.isEmpty() && pix.loadFromData(bytes))
+            m_picture->setPixmap(
+                pix.scaled(m_picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        else
+            m_picture->clear();
+    });
 }
 
 void ProductCatalogue::reloadPrices() {
-    const QString code = currentCode();
-    m_customerModel->setQuery(m_products.prices(Products::PriceList::Customer, code));
-    m_supplierModel->setQuery(m_products.prices(Products::PriceList::Supplier, code));
+    ScreenAction::run(this, [&] {
+        const QString code = currentCode();
+        m_customerModel->setQuery(m_products.prices(Products::PriceList::Customer, code));
+        m_supplierModel->setQuery(m_products.prices(Products::PriceList::Supplier, code));
+    });
 }
 
 void ProductCatalogue::setEditing(bool on) {
@@ -370,12 +397,17 @@ void ProductCatalogue::editProduct() {
 }
 
 bool ProductCatalogue::saveProducts() {
-    commitOpenEditor(m_grid);
-    const Result r = m_products.save(m_model->changes());
-    if (!r) {
-        MessageBoxes::show(this, r.refusal());
-        return false;
-    }
+    m_grid->commitEditor();
+    bool saved = false;
+    ScreenAction::run(this, [&] {
+        const Result r = m_products.save(m_model->changes());
+        if (!r) {
+            MessageBoxes::show(this, r.refusal());
+            return;
+        }
+        saved = true;
+    });
+    if (!saved) return false;
     setEditing(false);
     reload();
     MessageBoxes::info(this, QStringLiteral("资料已保存!"));
@@ -383,28 +415,32 @@ bool ProductCatalogue::saveProducts() {
 }
 
 void ProductCatalogue::deleteProduct() {
-    const int row = currentRow();
-    if (row < 0) return;
-    if (!MessageBoxes::ask(this, QStringLiteral("您是否真的要删除这笔商品记录吗?"))) return;
-    if (m_model->discardAppended(row)) return;
-    const QString key = m_model->key(row);
-    // Other rows' unsaved edits are kept: save them before the list is read again.
-    QList<Products::Change> others;
-    for (const Products::Change& c : m_model->changes())
-        if (c.key != key) others.push_back(c);
-    const Result r = m_products.save(others);
-    if (!r) {
-        MessageBoxes::show(this, r.refusal());
-        return;
-    }
-    m_products.remove(key);
-    reload();
+    ScreenAction::run(this, [&] {
+        const int row = currentRow();
+        if (row < 0) return;
+        if (!MessageBoxes::ask(this, QStringLiteral("您是否真的要删除这笔商品记录吗?"))) return;
+        if (m_model->discardAppended(row)) return;
+        const QString key = m_model->key(row);
+        // Other rows' unsaved edits are kept: save them before the list is read again.
+        QList<Products::Change> others;
+        for (const Products::Change& c : m_model->changes())
+            if (c.key != key) others.push_back(c);
+        const Result r = m_products.save(others);
+        if (!r) {
+            MessageBoxes::show(this, r.refusal());
+            return;
+        }
+        m_products.remove(key);
+        reload();
+    });
 }
 
 void ProductCatalogue::deleteAllProducts() {
-    if (!MessageBoxes::ask(this, QStringLiteral("您是否真的要删除全部商品记录吗?"))) return;
-    m_products.removeAll();
-    reload();
+    ScreenAction::run(this, [&] {
+        if (!MessageBoxes::ask(this, QStringLiteral("您是否真的要删除全部商品记录吗?"))) return;
+        m_products.removeAll();
+        reload();
+    });
 }
 
 void ProductCatalogue::loadPicture(const QString& file) {
@@ -448,17 +484,19 @@ void ProductCatalogue::importFrom(const QString& file) {
 }
 
 void ProductCatalogue::exportTo(const QString& file) {
-    if (!savePendingFirst()) return;
-    try {
-        ProductsTransfer(m_ctx.db).exportFile(file, m_search->text());
-    } catch (const SpreadsheetError& e) {
-        MessageBoxes::warning(this, e.message());
-        return;
-    }
-    if (!m_openFile(QUrl::fromLocalFile(file)))
-        MessageBoxes::info(
-            this, QStringLiteral("没有找到可以打开电子表格的程序。\r产品资料已导出到：\r%1")
-                      .arg(QDir::toNativeSeparators(file)));
+    ScreenAction::run(this, [&] {
+        if (!savePendingFirst()) return;
+        try {
+            ProductsTransfer(m_ctx.db).exportFile(file, m_search->text());
+        } catch (const SpreadsheetError& e) {
+            MessageBoxes::warning(this, e.message());
+            return;
+        }
+        if (!m_openFile(QUrl::fromLocalFile(file)))
+            MessageBoxes::info(
+                this, QStringLiteral("没有找到可以打开电子表格的程序。\n产品资料已导出到：\n%1")
+                          .arg(QDir::toNativeSeparators(file)));
+    });
 }
 
 bool ProductCatalogue::pickRow(int row) {
@@ -475,56 +513,68 @@ bool ProductCatalogue::pickRow(int row) {
         !MessageBoxes::ask(this, QStringLiteral("送货清单已存在此商品,是否确定输入重复商品?"),
                            QStringLiteral("信息")))
         return false;
-    const Outcome<qint64> id = m_products.pickForDelivery(m_customer, m_psid, key);
-    if (!id) {
-        MessageBoxes::show(this, id.refusal());
-        return false;
-    }
-    m_pickedLine = id.value();
+    std::optional<qint64> picked;
+    ScreenAction::run(this, [&] {
+        const Outcome<qint64> id = m_products.pickForDelivery(m_customer, m_psid, key);
+        if (!id) {
+            MessageBoxes::show(this, id.refusal());
+            return;
+        }
+        picked = id.value();
+    });
+    if (!picked) return false;
+    m_pickedLine = *picked;
     accept();
     return true;
 }
 
 void ProductCatalogue::addPriceRow(Products::PriceList list) {
-    const QString code = currentCode();
-    if (code.isEmpty()) {
-        MessageBoxes::warning(this, QStringLiteral("请先选择商品!"));
-        return;
-    }
-    m_products.addPrice(list, code);
-    reloadPrices();
-    DataGrid* grid = priceGrid(list);
-    const QString name = Products::priceColumns(list).at(1);
-    for (int r = 0; r < grid->rowCount(); ++r)
-        if (grid->value(r, name).toString().isEmpty()) {
-            grid->setCurrent(r, Products::priceColumns(list).first());
-            break;
+    ScreenAction::run(this, [&] {
+        const QString code = currentCode();
+        if (code.isEmpty()) {
+            MessageBoxes::warning(this, QStringLiteral("请先选择商品!"));
+            return;
         }
-    grid->view()->setFocus();
+        m_products.addPrice(list, code);
+        reloadPrices();
+        DataGrid* grid = priceGrid(list);
+        const QString name = Products::priceColumns(list).at(1);
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->value(r, name).toString().isEmpty()) {
+                grid->setCurrent(r, Products::priceColumns(list).first());
+                break;
+            }
+        grid->view()->setFocus();
+    });
 }
 
 void ProductCatalogue::deletePriceRow(Products::PriceList list) {
-    DataGrid* grid = priceGrid(list);
-    const int row = grid->currentRow();
-    if (row < 0) return;
-    const bool customer = list == Products::PriceList::Customer;
-    if (!MessageBoxes::ask(this, customer ? QStringLiteral("您是否真的要删除这笔客户单价吗?")
-                                          : QStringLiteral("您是否真的要删除这笔供应商单价吗?")))
-        return;
-    m_products.removePrice(list, grid->value(row, Products::keyColumn()).toString());
-    reloadPrices();
+    ScreenAction::run(this, [&] {
+        DataGrid* grid = priceGrid(list);
+        const int row = grid->currentRow();
+        if (row < 0) return;
+        const bool customer = list == Products::PriceList::Customer;
+        if (!MessageBoxes::ask(this, customer
+                                         ? QStringLiteral("您是否真的要删除这笔客户单价吗?")
+                                         : QStringLiteral("您是否真的要删除这笔供应商单价吗?")))
+            return;
+        m_products.removePrice(list, grid->value(row, Products::keyColumn()).toString());
+        reloadPrices();
+    });
 }
 
 void ProductCatalogue::deleteAllPriceRows(Products::PriceList list) {
-    const QString code = currentCode();
-    if (code.isEmpty()) return;
-    const bool customer = list == Products::PriceList::Customer;
-    if (!MessageBoxes::ask(
-            this, customer ? QStringLiteral("您是否确定要删除该商品全部客户单价记录吗?")
-                           : QStringLiteral("您是否确定要删除该商品全部供应商单价记录吗?")))
-        return;
-    m_products.removeAllPrices(list, code);
-    reloadPrices();
+    ScreenAction::run(this, [&] {
+        const QString code = currentCode();
+        if (code.isEmpty()) return;
+        const bool customer = list == Products::PriceList::Customer;
+        if (!MessageBoxes::ask(
+                this, customer ? QStringLiteral("您是否确定要删除该商品全部客户单价记录吗?")
+                               : QStringLiteral("您是否确定要删除该商品全部供应商单价记录吗?")))
+            return;
+        m_products.removeAllPrices(list, code);
+        reloadPrices();
+    });
 }
 
 void ProductCatalogue::reject() {

@@ -65,6 +65,8 @@ public:
     // How an exported file is opened (the desktop's program by default); false when it could not
     // be.
     void setFileOpener(std::function<bool(const QUrl&)> open) { m_openFile = std::move(open); }
+    // Where "&O导出Excel" writes (the user's documents folder unless set).
+    void setExportFolder(const QString& folder) { m_exportFolder = folder; }
 
     std::optional<qint64> pickedDeliveryLine() const { return m_pickedLine; }
     std::optional<QVariantMap> pickedPurchaseLine() const { return m_pickedPurchase; }
@@ -130,6 +132,7 @@ private:
     QHash<int, PricePicker> m_pickers;
     std::function<void(const QString&)> m_barcodeLabels;
     std::function<bool(const QUrl&)> m_openFile;
+    QString m_exportFolder;
 };
 
 }  // namespace dd

@@ -7,6 +7,7 @@
 #include "admin/Rights.h"
 #include "core/Money.h"
 #include "data/Database.h"
+#include "data/Schema.h"
 #include "data/Settings.h"
 #include "masterdata/Pinyin.h"
 
@@ -78,20 +79,26 @@ QSqlQuery Products::list(const QString& searchText) {
                          listColumns().join(QStringLiteral(", "));
     if (searchText.isEmpty())
         return m_db.query(QStringLiteral("SELECT %1 FROM sp ORDER BY 商品编号").arg(cols));
-    const QString like = m_db.dialect().like();
-    const QString pattern = QStringLiteral("%") + searchText + QStringLiteral("%");
-    return m_db.query(
-        QStringLiteral("SELECT %1 FROM sp WHERE 商品编号 %2 :bm OR 名称 %2 :mc OR 类别 %2 :lb "
-                       "OR 规格型号 %2 :xh OR 单位 %2 :dw OR 拼音码 %2 :pym OR 五笔码 %2 :wbm "
-                       "ORDER BY 编号, 商品编号")
-            .arg(cols, like),
-        {{"bm", pattern},
-         {"mc", pattern},
-         {"lb", pattern},
-         {"xh", pattern},
-         {"dw", pattern},
-         {"pym", pattern},
-         {"wbm", pattern}});
+    const Dialect& d = m_db.dialect();
+    const QString pattern = Dialect::containsPattern(searchText);
+    QStringList any;
+    for (const auto& [column, param] : {std::pair{"商品编号", "bm"},
+                                        {"名称", "mc"},
+                                        {"类别", "lb"},
+                                        {"规格型号", "xh"},
+                                        {"单位", "dw"},
+                                        {"拼音码", "pym"},
+                                        {"五笔码", "wbm"}})
+        any << d.likeParam(QString::fromUtf8(column), QString::fromUtf8(param));
+    return m_db.query(QStringLiteral("SELECT %1 FROM sp WHERE %2 ORDER BY 编号, 商品编号")
+                          .arg(cols, any.join(QStringLiteral(" OR "))),
+                      {{"bm", pattern},
+                       {"mc", pattern},
+                       {"lb", pattern},
+                       {"xh", pattern},
+                       {"dw", pattern},
+                       {"pym", pattern},
+                       {"wbm", pattern}});
 }
 
 QVariantMap Products::product(const QString& key) {
@@ -112,9 +119,16 @@ QVariantMap Products::productByCode(const QString& code) {
     return q.next() ? recordMap(q) : QVariantMap{};
 }
 
+Result Products::checkText(const QString& column, const QString& text) {
+    // A product's code, name, model … go onto delivery lines, whose columns are narrower than
+    // the catalogue's; the catalogue takes nothing a line could not hold.
+    return ShortText::check(column, text, Schema::width(QStringLiteral("cust_sp"), column));
+}
+
 Outcome<QVariant> Products::convert(const QString& column, const QVariant& value) const {
     if (!isNumberColumn(column)) {
         if (value.isNull()) return QVariant(QMetaType(QMetaType::QString));
+        if (const Result ok = checkText(column, value.toString()); !ok) return ok.refusal();
         return QVariant(value.toString());
     }
     const TypedNumber n = Money::parse(value);

@@ -54,6 +54,9 @@ public:
     // Gives the products of these keys that have a name but no 拼音码 the initials of their
     // name (Pinyin::initials).
     void fillPinyin(const QList<qint64>& keys);
+    // A text value of a product column: refused when longer than the delivery-line column it is
+    // copied into (商品编号 50, 名称 100 …) or holding a control character.
+    static Result checkText(const QString& column, const QString& text);
     void remove(const QString& key);
     int removeAll();
 

@@ -4,6 +4,7 @@
 
 #include "core/Money.h"
 #include "data/Database.h"
+#include "data/Schema.h"
 #include "data/SpreadsheetWriter.h"
 #include "masterdata/Customers.h"
 #include "masterdata/Products.h"
@@ -59,11 +60,22 @@ Outcome<int> ProductsTransfer::importFile(const QString& path,
             Params params;
             for (const ProductColumn& pc : kProductColumns) {
                 const QString sheet = QString::fromUtf8(pc.sheet);
-                params.push_back(
-                    {QStringLiteral("v%1").arg(params.size()),
-                     pc.number ? Money::importCell(row, sheet) : QVariant(row.text(sheet))});
+                QVariant value;
+                if (pc.number) {
+                    value = Money::importCell(row, sheet);
+                } else {
+                    const QString text = row.text(sheet);
+                    const QString column = QString::fromUtf8(pc.column);
+                    if (const Result ok = Products::checkText(column, text); !ok)
+                        row.refuse(sheet, ok.refusal().message);
+                    value = text;
+                }
+                params.push_back({QStringLiteral("v%1").arg(params.size()), value});
             }
             const QString code = params.first().second.toString();
+            // The catalogue refuses to save a product without a code; so does the import.
+            if (code.isEmpty())
+                row.refuse(QStringLiteral("商品编号"), QStringLiteral("商品编号不能为空!"));
             if (m_db.scalar(QStringLiteral("SELECT 1 FROM sp WHERE 商品编号 = :bh LIMIT 1"),
                             {{"bh", code}})
                     .isValid())
@@ -122,6 +134,12 @@ Outcome<int> CustomersTransfer::importFile(const QString& path,
             // The name ties a customer to its notes and prices; a nameless customer cannot be used.
             if (name.isEmpty())
                 row.refuse(QStringLiteral("客户名称"), QStringLiteral("客户名称不能为空"));
+            // It goes onto every note of the customer, whose column is as wide as the tree's.
+            if (const Result ok = ShortText::check(
+                    QStringLiteral("客户名称"), name,
+                    Schema::width(QStringLiteral("shd"), QStringLiteral("客户名称")));
+                !ok)
+                row.refuse(QStringLiteral("客户名称"), ok.refusal().message);
             if (m_db.scalar(QStringLiteral("SELECT 1 FROM cust WHERE 客户名称 = :kh LIMIT 1"),
                             {{"kh", name}})
                     .isValid())

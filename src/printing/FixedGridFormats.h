@@ -32,7 +32,7 @@ struct FixedGridInput {
     QString numberField;   // the note-number field
     QString capitalsText;  // "人民币…" under the working list
     QString salesman;      // the desk's 业务员 field (both modes)
-    QString operatorName;  // the logged-in user
+    QString operatorName;  // the operator name typed at login
     CompanyHeader company;
 };
 

@@ -39,6 +39,16 @@ QString plainRemark(const QString& stored) {
     return QTextDocumentFragment::fromHtml(stored).toPlainText();
 }
 
+// Whether any object of the template reads the dataset (its name in an expression).
+bool reads(const report::ReportTemplate& t, const QString& dataset) {
+    for (const report::ReportBand& band : t.bands) {
+        if (band.dataset.compare(dataset, Qt::CaseInsensitive) == 0) return true;
+        for (const report::ReportObject& o : band.objects)
+            if (o.text.contains(dataset, Qt::CaseInsensitive)) return true;
+    }
+    return false;
+}
+
 bool isOneOf(const QString& name, std::initializer_list<const char*> names) {
     for (const char* n : names)
         if (FormatRegistry::sameName(name, QString::fromUtf8(n))) return true;
@@ -74,10 +84,22 @@ void NoteBinding::bind(report::Report& report, const QString& formatName, const 
                        const BindOptions& options) {
     report.setDataset(QStringLiteral("xhbdbst"), rowsOf({note.header}));
     report.setDataset(QStringLiteral("sdbst"), rowsOf(note.lines));
+    bindRecordsList(report, options.recordsList);
     if (const auto member = FixedGridFormats::memberOf(formatName))
         bindFixedGrid(report, *member, note, options);
     else
         bindTemplateDriven(report, formatName, note, options);
+}
+
+void NoteBinding::bindRecordsList(report::Report& report, const RecordsList& list) {
+    const QString name = QStringLiteral("dxjebDdst");
+    // The list can be long (every note of a customer): read only for a template that shows it.
+    if (list.sql.isEmpty() || !reads(report.reportTemplate(), name)) {
+        report.setDataset(name, QList<QVariantMap>());
+        return;
+    }
+    QSqlQuery q = m_db.forwardQuery(list.sql, list.params);
+    report.setDataset(name, q);
 }
 
 bool NoteBinding::pricesHidden(const BindOptions& options) {
@@ -109,7 +131,8 @@ void NoteBinding::bindTemplateDriven(report::Report& report, const QString& form
     const bool hidePrices = pricesHidden(options);
     const auto hidePriceObjects = [&] {
         if (!hidePrices) return;
-        for (const char* name : {"Memo22", "Memo23", "Memo29", "dxje"})
+        // byxj: the page's own sum, printed instead of Memo29 on the pages before the last.
+        for (const char* name : {"Memo22", "Memo23", "Memo29", "byxj", "dxje"})
             report.setVisible(QString::fromLatin1(name), false);
     };
     hidePriceObjects();

@@ -7,6 +7,7 @@
 
 #include "FixedGridFormats.h"
 #include "core/NoteView.h"
+#include "data/Database.h"
 
 namespace dd {
 
@@ -14,6 +15,13 @@ class Database;
 namespace report {
 class Report;
 }
+
+// The notes the records tab lists (dataset dxjebDdst): its statement with the values it binds.
+// An empty statement: no list, the dataset has no rows.
+struct RecordsList {
+    QString sql;
+    Params params;
+};
 
 // How a note is bound beyond what it carries.
 struct BindOptions {
@@ -25,13 +33,15 @@ struct BindOptions {
     // Desk mode from the chooser: the fixed-grid forms re-read the working list (lines with a
     // quantity or loose pieces); the direct print uses the lines of the view.
     bool fromChooser = true;
-    QString operatorName;  // the logged-in user
-    QString salesman;      // the desk's 业务员 field at the time of printing
+    QString operatorName;     // the operator name typed at login
+    QString salesman;         // the desk's 业务员 field at the time of printing
+    RecordsList recordsList;  // the records tab's list at the time of printing
 };
 
-// Fills a loaded delivery-note template from a note: the datasets xhbdbst and sdbst, the company
-// header, the note's number, date and amount in capitals, and the switches of the settings row.
-// The four fixed-grid forms are filled cell by cell instead.
+// Fills a loaded delivery-note template from a note: the datasets xhbdbst (header), sdbst (lines)
+// and dxjebDdst (the records list), the company header, the note's number, date and amount in
+// capitals, and the switches of the settings row. The four fixed-grid forms are filled cell by cell
+// instead.
 class NoteBinding {
 public:
     explicit NoteBinding(Database& db) : m_db(db) {}
@@ -55,6 +65,7 @@ private:
     void bindFixedGrid(report::Report& report, FixedGridMember member, const NoteView& note,
                        const BindOptions& options);
     bool pricesHidden(const BindOptions& options);
+    void bindRecordsList(report::Report& report, const RecordsList& list);
 
     Database& m_db;
 };

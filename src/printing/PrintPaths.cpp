@@ -1,8 +1,7 @@
 #include "PrintPaths.h"
 
 #include "FormatChooser.h"
-#include "core/NoteStore.h"
-#include "core/StockMovements.h"
+#include "RecordPrint.h"
 #include "data/DbError.h"
 #include "report/Report.h"
 #include "report/ReportPrinter.h"
@@ -22,8 +21,9 @@ bool PrintPaths::printDirect(const NoteView& note, const QString& formatName,
     options.deskCustomer = note.customer;
     options.applyPriceSwitch = false;
     options.fromChooser = false;
-    options.operatorName = m_ctx.session.user;
+    options.operatorName = m_ctx.session.operatorName();
     options.salesman = m_salesman;
+    options.recordsList = recordsList();
     NoteBinding(m_ctx.db).bind(r, formatName, note, options);
     return report::ReportPrinter::printDirect(r, &m_error);
 }
@@ -31,30 +31,26 @@ bool PrintPaths::printDirect(const NoteView& note, const QString& formatName,
 bool PrintPaths::printPreview(const NoteView& note) {
     BindOptions options;
     options.deskCustomer = note.customer;
-    options.operatorName = m_ctx.session.user;
+    options.operatorName = m_ctx.session.operatorName();
     options.salesman = m_salesman;
+    options.recordsList = recordsList();
     return runChooser(note, options);
 }
 
 bool PrintPaths::printRecord(const QString& number, const QString& deskCustomer,
                              const QString& salesman) {
     try {
-        NoteStore notes(m_ctx.db);
-        if (!notes.exists(number)) {
-            MessageBoxes::warning(m_parent, NoteStore::missingText(number));
-            return false;
-        }
-        // The first print takes the stock, before the chooser opens.
-        StockMovements(m_ctx.db).takeForFirstPrint(number);
-        const auto view = notes.view(number);
+        // The first print takes the stock, before the chooser opens; the note is read whole.
+        const auto view = RecordPrint(m_ctx.db).open(number);
         if (!view) {
-            MessageBoxes::warning(m_parent, NoteStore::missingText(number));
+            MessageBoxes::show(m_parent, view.refusal());
             return false;
         }
         BindOptions options;
         options.deskCustomer = deskCustomer;
-        options.operatorName = m_ctx.session.user;
+        options.operatorName = m_ctx.session.operatorName();
         options.salesman = salesman;
+        options.recordsList = recordsList();
         runChooser(*view, options);
         return true;
     } catch (const DbError& e) {

@@ -21,6 +21,9 @@ public:
 
     // The desk values the templates show besides the note itself.
     void setSalesman(const QString& salesman) { m_salesman = salesman; }
+    // Where the records tab's list is read at the time of printing (dataset dxjebDdst); without
+    // one the dataset has no rows.
+    void setRecordsList(std::function<RecordsList()> source) { m_recordsList = std::move(source); }
 
     // The print step of the direct path: the note in the format the issuing service found (its
     // name and template), filled in desk mode (the price tick is not applied) and sent to the
@@ -48,11 +51,13 @@ public:
     }
 
 private:
+    RecordsList recordsList() const { return m_recordsList ? m_recordsList() : RecordsList(); }
     bool runChooser(const NoteView& note, const BindOptions& options);
 
     AppContext& m_ctx;
     QWidget* m_parent;
     QString m_salesman;
+    std::function<RecordsList()> m_recordsList;
     QString m_error;
     std::function<void(FormatChooser&)> m_runChooser;
 };

@@ -19,6 +19,7 @@
 #include "core/NoteStatus.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/ScreenAction.h"
 
 namespace dd {
 
@@ -121,34 +122,42 @@ void BatchDialog::showEvent(QShowEvent* event) {
 }
 
 void BatchDialog::reopen() {
-    m_debounce->stop();
-    m_base = m_flow->batchList(m_search->text());
-    m_sortField.clear();
-    m_grid->view()->horizontalHeader()->setSortIndicatorShown(false);
-    m_model->setStatement(m_base, false);
+    ScreenAction::run(this, [&] {
+        m_debounce->stop();
+        m_base = m_flow->batchList(m_search->text());
+        m_sortField.clear();
+        m_grid->view()->horizontalHeader()->setSortIndicatorShown(false);
+        m_model->setStatement(m_base, false);
+    });
 }
 
 void BatchDialog::toggleTick(int row) {
-    const QString number = m_model->value(row, QStringLiteral("送货单号")).toString();
-    if (number.isEmpty()) return;
-    const bool ticked = !m_model->value(row, QStringLiteral("选择")).toBool();
-    m_flow->setTicked(number, ticked);
-    m_model->setLocalValue(row, QStringLiteral("选择"), ticked ? 1 : 0);
+    ScreenAction::run(this, [&] {
+        const QString number = m_model->value(row, QStringLiteral("送货单号")).toString();
+        if (number.isEmpty()) return;
+        const bool ticked = !m_model->value(row, QStringLiteral("选择")).toBool();
+        m_flow->setTicked(number, ticked);
+        m_model->setLocalValue(row, QStringLiteral("选择"), ticked ? 1 : 0);
+    });
 }
 
 void BatchDialog::selectOrInvert() {
-    const bool selectAll = m_select->text() == QStringLiteral("全选");
-    m_flow->tickMatching(m_search->text(), selectAll);
-    m_select->setText(selectAll ? QStringLiteral("反选") : QStringLiteral("全选"));
-    m_model->refresh();
+    ScreenAction::run(this, [&] {
+        const bool selectAll = m_select->text() == QStringLiteral("全选");
+        m_flow->tickMatching(m_search->text(), selectAll);
+        m_select->setText(selectAll ? QStringLiteral("反选") : QStringLiteral("全选"));
+        m_model->refresh();
+    });
 }
 
 void BatchDialog::runBatch() {
-    QAbstractButton* chosen = m_items->checkedButton();
-    const auto r = m_flow->runBatch(chosen ? chosen->text() : QString());
-    if (!r.ok()) MessageBoxes::show(this, r.refusal());
-    m_model->refresh();
-    emit batchDone();
+    ScreenAction::run(this, [&] {
+        QAbstractButton* chosen = m_items->checkedButton();
+        const auto r = m_flow->runBatch(chosen ? chosen->text() : QString());
+        if (!r.ok()) MessageBoxes::show(this, r.refusal());
+        m_model->refresh();
+        emit batchDone();
+    });
 }
 
 }  // namespace dd

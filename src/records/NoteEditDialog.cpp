@@ -23,8 +23,11 @@
 #include "core/Money.h"
 #include "core/NoteStore.h"
 #include "core/NumberGenerator.h"
+#include "data/Settings.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/ScreenAction.h"
+#include "widgets/ScreenMemory.h"
 
 namespace dd {
 
@@ -76,6 +79,7 @@ NoteEditDialog::NoteEditDialog(AppContext& ctx, const QString& number,
     : QDialog(parent), m_ctx(ctx), m_number(number), m_lists(lists) {
     setWindowTitle(QStringLiteral("送货单记录修改"));
     resize(1000, 680);
+    ScreenMemory::track(this, QStringLiteral("note-edit"));
     auto* layout = new QVBoxLayout(this);
 
     auto* bar = new QHBoxLayout;
@@ -147,21 +151,33 @@ NoteEditDialog::NoteEditDialog(AppContext& ctx, const QString& number,
     m_lines->setFooterText(QStringLiteral("规格型号"), QStringLiteral("合计："));
     m_lines->setFooterSum(QStringLiteral("数量"));
     m_lines->setFooterSum(QStringLiteral("金额"));
+    m_lines->setSampleWidth(QStringLiteral("商品编号"), QStringLiteral("6901234567890"));
+    m_lines->setSampleWidth(QStringLiteral("名称"), QStringLiteral("不锈钢保温杯500"));
+    m_lines->setMemoryKey(QStringLiteral("note-edit/lines"));
+    const Settings settings(ctx.db);
+    m_lines->setUpperBound(QStringLiteral("数量"), settings.quantityLimit());
+    m_lines->setUpperBound(QStringLiteral("散数"), settings.quantityLimit());
+    for (const char* column : {"售价", "含税单价", "散数单价"})
+        m_lines->setUpperBound(QString::fromUtf8(column), settings.priceLimit());
     m_lines->setPickList(QStringLiteral("产地"), lists.pick(QStringLiteral("规格")));
     m_lines->setPickList(QStringLiteral("类别"), lists.pick(QStringLiteral("型号")));
     m_lines->setPickList(QStringLiteral("其它1"), lists.pick(QStringLiteral("连接方式")));
     m_lines->setPickList(QStringLiteral("其它2"), lists.pick(QStringLiteral("颜色")));
     m_lines->setCellWriter([this](int row, const QString& field, const QVariant& value) {
         if (!m_linesEditable) return false;
-        const qint64 sid = m_lineModel.record(row).value(QStringLiteral("sid")).toLongLong();
-        const auto r = NoteEditor(m_ctx.db, m_ctx.session, m_ctx.clock)
-                           .setLineValue(m_number, sid, field, value, false);
-        if (!r.ok()) {
-            MessageBoxes::show(this, r.refusal());
-            return false;
-        }
-        m_changed = true;
-        return true;
+        bool written = false;
+        ScreenAction::run(this, [&] {
+            const qint64 sid = m_lineModel.record(row).value(QStringLiteral("sid")).toLongLong();
+            const auto r = NoteEditor(m_ctx.db, m_ctx.session, m_ctx.clock)
+                               .setLineValue(m_number, sid, field, value, false);
+            if (!r.ok()) {
+                MessageBoxes::show(this, r.refusal());
+                return;
+            }
+            m_changed = true;
+            written = true;
+        });
+        return written;
     });
     connect(m_lines, &DataGrid::cellEdited, this, [this] {
         const int row = m_lines->currentRow();
@@ -200,38 +216,44 @@ NoteEditDialog::NoteEditDialog(AppContext& ctx, const QString& number,
 }
 
 void NoteEditDialog::load() {
-    const auto row = NoteStore(m_ctx.db).header(m_number);
-    if (row) {
-        for (const HeaderBox& b : kBoxes)
-            setText(b.column, displayText(row->value(b.column)));
-        m_dateText = row->value(QStringLiteral("日期")).toString();
-        m_paidMark = row->value(QStringLiteral("是否收款")).toBool();
-    }
-    {
-        const QSignalBlocker block(m_date);
-        m_date->setDate(m_ctx.clock.today());
-    }
-    reloadLines();
-    loadHistory();
+    ScreenAction::run(this, [&] {
+        const auto row = NoteStore(m_ctx.db).header(m_number);
+        if (row) {
+            for (const HeaderBox& b : kBoxes)
+                setText(b.column, displayText(row->value(b.column)));
+            m_dateText = row->value(QStringLiteral("日期")).toString();
+            m_paidMark = row->value(QStringLiteral("是否收款")).toBool();
+        }
+        {
+            const QSignalBlocker block(m_date);
+            m_date->setDate(m_ctx.clock.today());
+        }
+        reloadLines();
+        loadHistory();
+    });
 }
 
 void NoteEditDialog::reloadLines() {
-    const ListStatement s = RecordSearch(m_ctx.db).lines(m_number);
-    m_lineModel.setQuery(m_ctx.db.query(s.sql(), s.params));
+    ScreenAction::run(this, [&] {
+        const ListStatement s = RecordSearch(m_ctx.db).lines(m_number);
+        m_lineModel.setQuery(m_ctx.db.query(s.sql(), s.params));
+    });
 }
 
 void NoteEditDialog::loadHistory() {
-    const auto rows = StatusWorkflow(m_ctx.db, m_ctx.session, m_ctx.clock).history(m_number);
-    m_history->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        const QStringList cells = {rows[r].value(QStringLiteral("时间")).toString(),
-                                   rows[r].value(QStringLiteral("原状态")).toString(),
-                                   rows[r].value(QStringLiteral("新状态")).toString(),
-                                   rows[r].value(QStringLiteral("用户")).toString(),
-                                   rows[r].value(QStringLiteral("说明")).toString()};
-        for (int c = 0; c < cells.size(); ++c)
-            m_history->setItem(r, c, new QTableWidgetItem(cells[c]));
-    }
+    ScreenAction::run(this, [&] {
+        const auto rows = StatusWorkflow(m_ctx.db, m_ctx.session, m_ctx.clock).history(m_number);
+        m_history->setRowCount(int(rows.size()));
+        for (int r = 0; r < rows.size(); ++r) {
+            const QStringList cells = {rows[r].value(QStringLiteral("时间")).toString(),
+                                       rows[r].value(QStringLiteral("原状态")).toString(),
+                                       rows[r].value(QStringLiteral("新状态")).toString(),
+                                       rows[r].value(QStringLiteral("用户")).toString(),
+                                       rows[r].value(QStringLiteral("说明")).toString()};
+            for (int c = 0; c < cells.size(); ++c)
+                m_history->setItem(r, c, new QTableWidgetItem(cells[c]));
+        }
+    });
 }
 
 QString NoteEditDialog::text(const QString& column) const {
@@ -253,13 +275,15 @@ void NoteEditDialog::setLinesEditable(bool on) {
 }
 
 void NoteEditDialog::startEditing() {
-    NoteEditor editor(m_ctx.db, m_ctx.session, m_ctx.clock);
-    if (Result r = editor.requireUnprinted(m_number, NoteEditor::modifyRefusal()); !r.ok()) {
-        MessageBoxes::show(this, r.refusal());
-        return;
-    }
-    m_header->setEnabled(true);
-    setLinesEditable(true);
+    ScreenAction::run(this, [&] {
+        NoteEditor editor(m_ctx.db, m_ctx.session, m_ctx.clock);
+        if (Result r = editor.requireUnprinted(m_number, NoteEditor::modifyRefusal()); !r.ok()) {
+            MessageBoxes::show(this, r.refusal());
+            return;
+        }
+        m_header->setEnabled(true);
+        setLinesEditable(true);
+    });
 }
 
 void NoteEditDialog::pickDate(const QDate& day) {
@@ -274,61 +298,68 @@ void NoteEditDialog::updateOwed() {
 }
 
 void NoteEditDialog::save() {
-    QMap<QString, QVariant> values;
-    if (m_header->isEnabled()) {
-        for (const HeaderBox& b : kBoxes) {
-            if (b.column == QStringLiteral("客户名称")) continue;
-            if (b.column == QStringLiteral("日期2")) {
-                const auto day = RecordSearch::parseDate(text(b.column));
-                values.insert(b.column, day ? QVariant(*day) : QVariant());
-                continue;
+    ScreenAction::run(this, [&] {
+        QMap<QString, QVariant> values;
+        if (m_header->isEnabled()) {
+            for (const HeaderBox& b : kBoxes) {
+                if (b.column == QStringLiteral("客户名称")) continue;
+                if (b.column == QStringLiteral("日期2")) {
+                    const auto day = RecordSearch::parseDate(text(b.column));
+                    values.insert(b.column, day ? QVariant(*day) : QVariant());
+                    continue;
+                }
+                values.insert(b.column, text(b.column));
             }
-            values.insert(b.column, text(b.column));
+            values.insert(QStringLiteral("日期"), m_dateText);
+            values.insert(QStringLiteral("是否收款"), m_paidMark);
         }
-        values.insert(QStringLiteral("日期"), m_dateText);
-        values.insert(QStringLiteral("是否收款"), m_paidMark);
-    }
-    const auto saved = NoteEditor(m_ctx.db, m_ctx.session, m_ctx.clock).save(m_number, values);
-    if (!saved.ok()) {
-        MessageBoxes::show(this, saved.refusal());
-        return;
-    }
-    m_number = *saved;
-    m_changed = true;
-    m_header->setEnabled(false);
-    setLinesEditable(false);
-    load();
-    MessageBoxes::info(this, NoteEditor::savedMessage());
+        const auto saved = NoteEditor(m_ctx.db, m_ctx.session, m_ctx.clock).save(m_number, values);
+        if (!saved.ok()) {
+            MessageBoxes::show(this, saved.refusal());
+            return;
+        }
+        m_number = *saved;
+        m_changed = true;
+        m_header->setEnabled(false);
+        setLinesEditable(false);
+        load();
+        MessageBoxes::info(this, NoteEditor::savedMessage());
+    });
 }
 
 void NoteEditDialog::editLines() {
-    NoteEditor editor(m_ctx.db, m_ctx.session, m_ctx.clock);
-    if (Result r = editor.requireUnprinted(m_number, NoteEditor::lineEditRefusal()); !r.ok()) {
-        MessageBoxes::show(this, r.refusal());
-        return;
-    }
-    setLinesEditable(true);
+    ScreenAction::run(this, [&] {
+        NoteEditor editor(m_ctx.db, m_ctx.session, m_ctx.clock);
+        if (Result r = editor.requireUnprinted(m_number, NoteEditor::lineEditRefusal()); !r.ok()) {
+            MessageBoxes::show(this, r.refusal());
+            return;
+        }
+        setLinesEditable(true);
+    });
 }
 
 void NoteEditDialog::deleteLine() {
-    NoteEditor editor(m_ctx.db, m_ctx.session, m_ctx.clock);
-    if (Result r = editor.requireUnprinted(m_number, NoteEditor::screenLineDeleteRefusal());
-        !r.ok()) {
-        MessageBoxes::show(this, r.refusal());
-        return;
-    }
-    const int row = m_lines->currentRow();
-    if (row < 0) return;
-    if (!MessageBoxes::ask(this, QStringLiteral("您真的要删除这个记录吗?"), QStringLiteral("信息")))
-        return;
-    const qint64 sid = m_lineModel.record(row).value(QStringLiteral("sid")).toLongLong();
-    if (Result r = editor.deleteLine(m_number, sid, NoteEditor::screenLineDeleteRefusal());
-        !r.ok()) {
-        MessageBoxes::show(this, r.refusal());
-        return;
-    }
-    m_changed = true;
-    reloadLines();
+    ScreenAction::run(this, [&] {
+        NoteEditor editor(m_ctx.db, m_ctx.session, m_ctx.clock);
+        if (Result r = editor.requireUnprinted(m_number, NoteEditor::screenLineDeleteRefusal());
+            !r.ok()) {
+            MessageBoxes::show(this, r.refusal());
+            return;
+        }
+        const int row = m_lines->currentRow();
+        if (row < 0) return;
+        if (!MessageBoxes::ask(this, QStringLiteral("您真的要删除这个记录吗?"),
+                               QStringLiteral("信息")))
+            return;
+        const qint64 sid = m_lineModel.record(row).value(QStringLiteral("sid")).toLongLong();
+        if (Result r = editor.deleteLine(m_number, sid, NoteEditor::screenLineDeleteRefusal());
+            !r.ok()) {
+            MessageBoxes::show(this, r.refusal());
+            return;
+        }
+        m_changed = true;
+        reloadLines();
+    });
 }
 
 }  // namespace dd

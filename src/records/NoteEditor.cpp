@@ -11,6 +11,7 @@
 #include "core/NoteStore.h"
 #include "core/OrderCredits.h"
 #include "data/Database.h"
+#include "data/Schema.h"
 
 namespace dd {
 
@@ -32,6 +33,12 @@ std::optional<QVariant> numericValue(const QVariant& v) {
 QVariant textValue(const QVariant& v) {
     if (v.isNull()) return QVariant(QMetaType(QMetaType::QString));
     return QVariant(v.toString());
+}
+
+Result numberRefusal(const QString& field, const QVariant& value) {
+    const QString text = value.toString();
+    if (Money::tooLarge(text)) return Money::notANumber(text, field);
+    return Refusal::warning(QStringLiteral("\"%1\"不是有效的数字!").arg(text));
 }
 
 QString existsMessage(const QString& n) {
@@ -80,9 +87,12 @@ Result NoteEditor::setLineValue(const QString& number, qint64 sid, const QString
     QVariant stored = textValue(value);
     if (NoteLines::isNumberColumn(field)) {
         const auto v = numericValue(value);
-        if (!v)
-            return Refusal::warning(QStringLiteral("\"%1\"不是有效的数字!").arg(value.toString()));
+        if (!v) return numberRefusal(field, value);
         stored = *v;
+    } else if (const Result ok = ShortText::check(field, stored.toString(),
+                                                  Schema::width(QStringLiteral("shdsp"), field));
+               !ok) {
+        return ok;
     }
 
     Transaction tx(m_db);
@@ -112,6 +122,7 @@ Result NoteEditor::setLineValue(const QString& number, qint64 sid, const QString
         const LineAmounts a =
             LineRule::compute(LineValues::of(q.record(), NoteLines::noteFactorColumn()));
         q.finish();
+        if (!Money::inRange(a.amount)) return Money::outOfRange(QStringLiteral("金额"), a.amount);
         m_db.exec(QStringLiteral("UPDATE shdsp SET 金额 = :je, 税额 = :se WHERE sid = :sid"),
                   {{QStringLiteral("je"), a.amount},
                    {QStringLiteral("se"),
@@ -121,7 +132,9 @@ Result NoteEditor::setLineValue(const QString& number, qint64 sid, const QString
     }
     if (updateTotal && amountChanged) {
         NoteStore notes(m_db);
-        notes.writeTotal(number, notes.linesSum(number));
+        const double sum = notes.linesSum(number);
+        if (!Money::inRange(sum)) return Money::outOfRange(QStringLiteral("总金额"), sum);
+        notes.writeTotal(number, sum);
     }
     tx.commit();
     return done();
@@ -159,12 +172,14 @@ Outcome<QString> NoteEditor::save(const QString& number, const QMap<QString, QVa
             v = it.value().toBool();
         } else if (kNumericHeaderFields.contains(field)) {
             const TypedNumber n = Money::parse(it.value());
-            if (!n.valid)
-                return Refusal::warning(
-                    QStringLiteral("\"%1\"不是有效的数字!").arg(it.value().toString()));
+            if (!n.valid) return numberRefusal(field, it.value()).refusal();
             v = n.value ? QVariant(Money::round2(*n.value)) : n.bindable();
         } else {
             v = textValue(it.value());
+            const int width = Schema::width(QStringLiteral("shd"), field);
+            const Result ok = width > 0 ? ShortText::check(field, v.toString(), width)
+                                        : ShortText::storable(field, v.toString(), 0);
+            if (!ok) return ok.refusal();
         }
         const QString name = QStringLiteral("v%1").arg(params.size());
         sets << QStringLiteral("%1 = :%2").arg(field, name);
@@ -184,6 +199,7 @@ Outcome<QString> NoteEditor::save(const QString& number, const QMap<QString, QVa
         if (notes.exists(newNumber)) return Refusal::warning(existsMessage(newNumber));
     }
     const double total = Money::round2(notes.linesSum(number));
+    if (!Money::inRange(total)) return Money::outOfRange(QStringLiteral("总金额"), total);
     sets << QStringLiteral("总金额 = :zje") << QStringLiteral("大写金额 = :dxje");
     params.append({QStringLiteral("zje"), total});
     params.append({QStringLiteral("dxje"), NoteStore::capitalsText(total)});
@@ -210,9 +226,12 @@ Outcome<NoteEditor::Copy> NoteEditor::copy(const QString& source, const QString&
     const bool handTyped = numbers.handTyped();
 
     Transaction tx(m_db);
-    // The counter row's lock queues this copy with notes being issued elsewhere.
+    // The counter row's lock queues this copy with notes being issued elsewhere. The source
+    // note's row is locked as deleting it locks it: a deletion waits for the copy, or the copy for
+    // the deletion and then finds no note, so a copy never takes a header without its lines.
     numbers.lockCounter();
-    if (!NoteStore(m_db).exists(source)) return Refusal::warning(NoteStore::missingText(source));
+    if (!NoteStore(m_db).lockStatus(source))
+        return Refusal::warning(NoteStore::missingText(source));
 
     // The number the next issued note would get, or the number typed on the desk.
     const auto confirmed = numbers.confirm(handTyped ? typedNumber : QString());

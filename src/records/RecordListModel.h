@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QList>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -14,13 +15,17 @@ class QThread;
 namespace dd {
 
 class RecordListWorker;
+struct RecordListLink;
 
 // A read-only list of rows that is filled in the background: each statement runs on a worker
-// thread with its own database connection, so typing in a search box never waits for the
-// database. A new statement supersedes the one running (it is abandoned, not queued); rows arrive
-// a screenful at a time as the view scrolls; the row count and the money sums of the whole
-// result come from a second connection and arrive when ready. Until the first rows of a new
-// statement arrive the list keeps showing the previous result.
+// thread with its own database connection, so typing in a search box or running a report never
+// waits for the database. A new statement supersedes the one running: it is abandoned, not
+// queued; when the running one is still inside the database (a summary over millions of lines
+// gives its first row only at the end), it is left to finish on its own connection and the new
+// statement starts at once on a fresh one. Rows arrive a screenful at a time as the view scrolls
+// (or all at once, ListStatement::fetchAll); the row count and the sums of the whole result come
+// from a second connection (or from the fetched rows) and arrive when ready. Until the first rows
+// of a new statement arrive the list keeps showing the previous result.
 class RecordListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -35,6 +40,8 @@ public:
     const ListStatement& statement() const { return m_statement; }
     // A statement is running and its first rows have not arrived yet.
     bool busy() const { return m_busy; }
+    // Every row of the current statement has arrived.
+    bool allLoaded() const { return !m_busy && m_atEnd; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -52,6 +59,7 @@ public:
     void setLocalValue(int row, const QString& field, const QVariant& value);
 
     int columnOf(const QString& field) const;
+    // A value as the list shows it (a shown-sum field rounded to its places).
     QVariant value(int row, const QString& field) const;
     QStringList fields() const { return m_fields; }
 
@@ -60,46 +68,68 @@ public:
     qint64 totalRows() const { return m_totalRows; }
     double sum(const QString& field) const;
 
-    // Rows fetched per step (a screenful and some).
+    // Rows fetched per step (a screenful and some); a fetch-all statement sends bigger steps.
     static constexpr int kChunk = 100;
+    static constexpr int kAllChunk = 1000;
 
     // Waits, handling events, until the current statement's first rows (and, when asked, its
-    // totals) have arrived. For tests and measurements; false on timeout.
+    // totals, or for a fetch-all statement every row) have arrived. For tests and measurements;
+    // false on timeout.
     bool waitUntilLoaded(int timeoutMs = 30000, bool totalsToo = false);
+
+    // Worker connections open at the moment: the current ones and those left finishing a
+    // superseded statement (for tests).
+    int workerThreads() const;
 
 signals:
     // The first rows of a new statement replaced the list.
     void loaded();
+    // The last row of the current statement arrived.
+    void allRowsLoaded();
     void totalsChanged();
     // The statement failed; the list keeps its previous rows.
     void failed(const QString& message);
 
 private:
     friend class RecordListWorker;
+    struct Slot {
+        QThread* thread = nullptr;
+        RecordListWorker* worker = nullptr;
+    };
+    Slot startWorker();
+    // Lets a worker finish what it is doing on its own; it closes its connection and ends.
+    void retire(Slot& slot);
+    // The slot's worker is inside a statement that gives no row until it ends; a fresh worker
+    // takes the next statement (at most two are left finishing at a time).
+    void freshWorkerIfBusy(Slot& slot);
+    void reap();
+
     void receiveRows(int generation, const QStringList& fields,
                      const QVector<QVector<QVariant>>& rows, bool first, bool atEnd);
     void receiveTotals(int generation, const QVector<QVariant>& values);
     void receiveFailure(int generation, const QString& message);
+    void sumFetchedRows();
+    int shownSumIndex(const QString& field) const;
 
     QString m_url;
     ListStatement m_statement;
     bool m_withTotals = true;
-    std::shared_ptr<std::atomic<int>> m_latest;
+    std::shared_ptr<RecordListLink> m_link;
     int m_generation = 0;
-    QThread* m_rowThread = nullptr;
-    QThread* m_totalThread = nullptr;
-    RecordListWorker* m_rowWorker = nullptr;
-    RecordListWorker* m_totalWorker = nullptr;
+    Slot m_rowSlot;
+    Slot m_totalSlot;
+    QList<Slot> m_retired;
 
     QString m_checkField;
     QStringList m_fields;
-    QVector<QVector<QVariant>> m_rows;
+    QVector<int> m_roundPlaces;  // per column: places a shown sum is rounded to, -1 otherwise
+    QVector<QVector<QVariant>> m_rowsData;
     bool m_atEnd = true;
     bool m_fetching = false;
     bool m_busy = false;
     bool m_totalsKnown = false;
     qint64 m_totalRows = 0;
-    QVector<QVariant> m_totals;
+    QVector<QVariant> m_totalValues;
 };
 
 }  // namespace dd

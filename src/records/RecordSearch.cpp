@@ -7,8 +7,10 @@ namespace dd {
 
 namespace {
 
-QString contains(const QString& text) {
-    return QLatin1Char('%') + text + QLatin1Char('%');
+// The filter boxes of the record tab pass "%" and "_" on as wildcards; the product box searches
+// for the text as typed.
+QString filterPattern(const QString& text) {
+    return Dialect::containsPattern(text, Dialect::Wildcards::Typed);
 }
 
 }  // namespace
@@ -28,6 +30,8 @@ ListStatement ListStatement::sortedBy(const QString& field, bool descending) con
     if (field.compare(QStringLiteral("送货单号"), Qt::CaseInsensitive) != 0)
         s.orderBy += QStringLiteral(", 送货单号 DESC");
     s.params = params;
+    s.shownSums = shownSums;
+    s.fetchAll = fetchAll;
     return s;
 }
 
@@ -91,9 +95,9 @@ ListStatement RecordSearch::ofCustomer(const QString& customer) const {
 }
 
 Outcome<ListStatement> RecordSearch::filter(const RecordFilter& f) const {
-    const QString like = QLatin1Char(' ') + m_db.dialect().like() + QLatin1Char(' ');
+    const Dialect& dialect = m_db.dialect();
     ListStatement s;
-    const QString q = contains(f.query);
+    const QString q = filterPattern(f.query);
     const QStringList twelve = {
         QStringLiteral("日期"),     QStringLiteral("送货单号"), QStringLiteral("客户名称"),
         QStringLiteral("状态"),     QStringLiteral("签回人员"), QStringLiteral("送货车牌"),
@@ -101,7 +105,7 @@ Outcome<ListStatement> RecordSearch::filter(const RecordFilter& f) const {
         QStringLiteral("业务员"),   QStringLiteral("录入人员"), QStringLiteral("备注")};
     QStringList any;
     for (int i = 0; i < twelve.size(); ++i) {
-        any << twelve[i] + like + QStringLiteral(":q%1").arg(i);
+        any << dialect.likeParam(twelve[i], QStringLiteral("q%1").arg(i));
         s.params.append({QStringLiteral("q%1").arg(i), q});
     }
     s.select = QStringLiteral("SELECT * FROM shd WHERE (") + any.join(QStringLiteral(" OR ")) +
@@ -132,22 +136,24 @@ Outcome<ListStatement> RecordSearch::filter(const RecordFilter& f) const {
     for (const auto& [column, text] : boxes) {
         if (text.isEmpty()) continue;
         const QString name = QStringLiteral("b%1").arg(n++);
-        s.select += QStringLiteral(" AND (%1%2:%3)").arg(column, like, name);
-        s.params.append({name, contains(text)});
+        s.select += QStringLiteral(" AND (%1)").arg(dialect.likeParam(column, name));
+        s.params.append({name, filterPattern(text)});
     }
     s.orderBy = QStringLiteral("送货单号 DESC");
     return s;
 }
 
 ListStatement RecordSearch::products(const QString& text) const {
-    const QString like = QLatin1Char(' ') + m_db.dialect().like() + QLatin1Char(' ');
+    const Dialect& d = m_db.dialect();
     ListStatement s;
     s.select = QStringLiteral(
                    "SELECT shd.* FROM shd INNER JOIN shdsp ON shd.送货单号 = shdsp.送货单号 "
-                   "WHERE (shdsp.商品编号%1:spno OR shdsp.名称%1:mc OR shdsp.规格型号%1:gg)")
-                   .arg(like);
+                   "WHERE (%1 OR %2 OR %3)")
+                   .arg(d.likeParam(QStringLiteral("shdsp.商品编号"), QStringLiteral("spno")),
+                        d.likeParam(QStringLiteral("shdsp.名称"), QStringLiteral("mc")),
+                        d.likeParam(QStringLiteral("shdsp.规格型号"), QStringLiteral("gg")));
     s.orderBy = QStringLiteral("shd.送货单号 DESC");
-    const QString p = contains(text);
+    const QString p = Dialect::containsPattern(text);
     s.params = {{QStringLiteral("spno"), p}, {QStringLiteral("mc"), p}, {QStringLiteral("gg"), p}};
     return s;
 }

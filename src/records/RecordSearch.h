@@ -10,6 +10,13 @@
 
 namespace dd {
 
+// A footer sum a list makes from its own rows: the field's values as the list shows them (rounded
+// to `places` by the money rule) added up, so the footer agrees with the rows to the cent.
+struct ShownSum {
+    QString field;
+    int places = 2;
+};
+
 // One list statement: the rows it selects and their order, kept apart so the list can be sorted,
 // summed or counted without parsing SQL.
 struct ListStatement {
@@ -17,6 +24,12 @@ struct ListStatement {
     QString orderBy;  // "送货单号 DESC"
     int limit = 0;    // 0: all rows
     Params params;
+    // Fields shown rounded and summed from the rows; empty: the note totals (总金额, 已收金额,
+    // 欠款金额) summed by the database (totals()).
+    QList<ShownSum> shownSums;
+    // Fetch every row at once instead of a screenful at a time (summaries, whose rows are few and
+    // all needed); the sums then come from the fetched rows.
+    bool fetchAll = false;
 
     QString sql() const;
     // The same rows ordered by `field` (ties by number, newest first).

@@ -26,6 +26,7 @@
 #include "core/NoteStatus.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/ScreenAction.h"
 
 namespace dd {
 
@@ -104,6 +105,10 @@ RecordsPage::RecordsPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     m_records->setObjectName(QStringLiteral("shdgrid"));
     m_records->setModel(m_model);
     m_records->setColumns(RecordSearch::listColumns());
+    m_records->setSampleWidth(QStringLiteral("送货单号"), QStringLiteral("20261210000"));
+    m_records->setSampleWidth(QStringLiteral("日期"), QStringLiteral("2026年12月12日"));
+    m_records->setSampleWidth(QStringLiteral("客户名称"), QStringLiteral("杭州恒通管业有限公司"));
+    m_records->setMemoryKey(QStringLiteral("records/notes"));
     m_records->setColumnVisible(QStringLiteral("选择"), false);
     m_records->setFooterText(QStringLiteral("状态"), QStringLiteral("合计："));
     m_records->setRowColour([this](int row) {
@@ -172,19 +177,25 @@ RecordsPage::RecordsPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     m_lines->setObjectName(QStringLiteral("cpgrid"));
     m_lines->setModel(&m_lineModel);
     m_lines->setColumns(NoteEditor::lineFields());
+    m_lines->setSampleWidth(QStringLiteral("商品编号"), QStringLiteral("6901234567890"));
+    m_lines->setMemoryKey(QStringLiteral("records/lines"));
     m_lines->setFooterText(QStringLiteral("单位"), QStringLiteral("合计："));
     m_lines->setFooterSum(QStringLiteral("数量"));
     m_lines->setFooterSum(QStringLiteral("金额"));
     m_lines->setCellWriter([this](int row, const QString& field, const QVariant& value) {
         if (!m_linesEditable) return false;
-        const qint64 sid = m_lineModel.record(row).value(QStringLiteral("sid")).toLongLong();
-        NoteEditor editor(m_ctx.db, m_ctx.session, m_ctx.clock);
-        const auto r = editor.setLineValue(m_linesOf, sid, field, value, true);
-        if (!r.ok()) {
-            MessageBoxes::show(this, r.refusal());
-            return false;
-        }
-        return true;
+        bool written = false;
+        ScreenAction::run(this, [&] {
+            const qint64 sid = m_lineModel.record(row).value(QStringLiteral("sid")).toLongLong();
+            NoteEditor editor(m_ctx.db, m_ctx.session, m_ctx.clock);
+            const auto r = editor.setLineValue(m_linesOf, sid, field, value, true);
+            if (!r.ok()) {
+                MessageBoxes::show(this, r.refusal());
+                return;
+            }
+            written = true;
+        });
+        return written;
     });
     connect(m_lines, &DataGrid::cellEdited, this, [this] {
         // The note's total changed with the line: both lists show the stored values again.
@@ -443,15 +454,17 @@ QString RecordsPage::currentNumber() const {
 }
 
 void RecordsPage::reloadLines() {
-    const QString number = focusedNumber();
-    if (number != m_linesOf) {
-        // Another note's lines: read-only until "修改" again.
-        m_linesEditable = false;
-        m_lines->setEditable({});
-    }
-    m_linesOf = number;
-    const ListStatement s = RecordSearch(m_ctx.db).lines(m_linesOf);
-    m_lineModel.setQuery(m_ctx.db.query(s.sql(), s.params));
+    ScreenAction::run(this, [&] {
+        const QString number = focusedNumber();
+        if (number != m_linesOf) {
+            // Another note's lines: read-only until "修改" again.
+            m_linesEditable = false;
+            m_lines->setEditable({});
+        }
+        m_linesOf = number;
+        const ListStatement s = RecordSearch(m_ctx.db).lines(m_linesOf);
+        m_lineModel.setQuery(m_ctx.db.query(s.sql(), s.params));
+    });
 }
 
 bool RecordsPage::eventFilter(QObject* watched, QEvent* event) {
@@ -469,58 +482,67 @@ void RecordsPage::setPrintHandler(std::function<void(const QString&)> handler) {
 }
 
 void RecordsPage::changeStatus(const QString& status) {
-    const QString number = currentNumber();
-    if (number.isEmpty()) return;
-    const Result r = StatusWorkflow(m_ctx.db, m_ctx.session, m_ctx.clock).setStatus(number, status);
-    if (!r.ok()) {
-        MessageBoxes::show(this, r.refusal());
-        return;
-    }
-    reload();
-    emit notesChanged();
+    ScreenAction::run(this, [&] {
+        const QString number = currentNumber();
+        if (number.isEmpty()) return;
+        const Result r =
+            StatusWorkflow(m_ctx.db, m_ctx.session, m_ctx.clock).setStatus(number, status);
+        if (!r.ok()) {
+            MessageBoxes::show(this, r.refusal());
+            return;
+        }
+        reload();
+        emit notesChanged();
+    });
 }
 
 void RecordsPage::deleteCurrent() {
-    const QString number = currentNumber();
-    if (number.isEmpty()) return;
-    StatusWorkflow flow(m_ctx.db, m_ctx.session, m_ctx.clock);
-    if (Result r = flow.canDelete(number); !r.ok()) {
-        MessageBoxes::show(this, r.refusal());
-        return;
-    }
-    if (!MessageBoxes::ask(this, StatusWorkflow::deleteQuestion(), QStringLiteral("提示信息")))
-        return;
-    if (Result r = flow.deleteNote(number); !r.ok()) {
-        MessageBoxes::show(this, r.refusal());
-        return;
-    }
-    reload();
-    emit notesChanged();
+    ScreenAction::run(this, [&] {
+        const QString number = currentNumber();
+        if (number.isEmpty()) return;
+        StatusWorkflow flow(m_ctx.db, m_ctx.session, m_ctx.clock);
+        if (Result r = flow.canDelete(number); !r.ok()) {
+            MessageBoxes::show(this, r.refusal());
+            return;
+        }
+        if (!MessageBoxes::ask(this, StatusWorkflow::deleteQuestion(), QStringLiteral("提示信息")))
+            return;
+        if (Result r = flow.deleteNote(number); !r.ok()) {
+            MessageBoxes::show(this, r.refusal());
+            return;
+        }
+        reload();
+        emit notesChanged();
+    });
 }
 
 void RecordsPage::copyCurrent() {
-    const QString number = currentNumber();
-    if (number.isEmpty()) return;
-    if (!MessageBoxes::ask(this, NoteEditor::copyQuestion(), QStringLiteral("信息"))) return;
-    const QString typed = m_numberSource ? m_numberSource() : QString();
-    const auto c = NoteEditor(m_ctx.db, m_ctx.session, m_ctx.clock).copy(number, typed);
-    if (!c.ok()) {
-        MessageBoxes::show(this, c.refusal());
-        return;
-    }
-    emit noteCopied(c->number, c->nextNumber);
-    reload();
-    emit notesChanged();
-    MessageBoxes::info(this, NoteEditor::copiedMessage());
+    ScreenAction::run(this, [&] {
+        const QString number = currentNumber();
+        if (number.isEmpty()) return;
+        if (!MessageBoxes::ask(this, NoteEditor::copyQuestion(), QStringLiteral("信息"))) return;
+        const QString typed = m_numberSource ? m_numberSource() : QString();
+        const auto c = NoteEditor(m_ctx.db, m_ctx.session, m_ctx.clock).copy(number, typed);
+        if (!c.ok()) {
+            MessageBoxes::show(this, c.refusal());
+            return;
+        }
+        emit noteCopied(c->number, c->nextNumber);
+        reload();
+        emit notesChanged();
+        MessageBoxes::info(this, NoteEditor::copiedMessage());
+    });
 }
 
 void RecordsPage::modifyCurrent() {
-    const QString number = currentNumber();
-    if (number.isEmpty()) return;
-    NoteEditDialog dialog(m_ctx, number, m_lists, this);
-    dialog.exec();
-    reload();
-    if (dialog.changed()) emit notesChanged();
+    ScreenAction::run(this, [&] {
+        const QString number = currentNumber();
+        if (number.isEmpty()) return;
+        NoteEditDialog dialog(m_ctx, number, m_lists, this);
+        dialog.exec();
+        reload();
+        if (dialog.changed()) emit notesChanged();
+    });
 }
 
 void RecordsPage::openBatch() {
@@ -535,42 +557,48 @@ void RecordsPage::openBatch() {
 }
 
 void RecordsPage::editLines() {
-    if (m_linesOf.isEmpty()) return;
-    NoteEditor editor(m_ctx.db, m_ctx.session, m_ctx.clock);
-    if (Result r = editor.requireUnprinted(m_linesOf, NoteEditor::lineEditRefusal()); !r.ok()) {
-        MessageBoxes::show(this, r.refusal());
-        return;
-    }
-    m_linesEditable = true;
-    m_lines->setEditable(NoteEditor::lineFields());
-    if (m_lines->rowCount() > 0) {
-        m_lines->setCurrent(std::max(0, m_lines->currentRow()), m_lines->currentField());
-        m_lines->view()->setFocus();
-        m_lines->view()->edit(m_lines->view()->currentIndex());
-    }
+    ScreenAction::run(this, [&] {
+        if (m_linesOf.isEmpty()) return;
+        NoteEditor editor(m_ctx.db, m_ctx.session, m_ctx.clock);
+        if (Result r = editor.requireUnprinted(m_linesOf, NoteEditor::lineEditRefusal()); !r.ok()) {
+            MessageBoxes::show(this, r.refusal());
+            return;
+        }
+        m_linesEditable = true;
+        m_lines->setEditable(NoteEditor::lineFields());
+        if (m_lines->rowCount() > 0) {
+            m_lines->setCurrent(std::max(0, m_lines->currentRow()), m_lines->currentField());
+            m_lines->view()->setFocus();
+            m_lines->view()->edit(m_lines->view()->currentIndex());
+        }
+    });
 }
 
 void RecordsPage::deleteLine() {
-    if (m_linesOf.isEmpty()) return;
-    NoteEditor editor(m_ctx.db, m_ctx.session, m_ctx.clock);
-    if (Result r = editor.requireUnprinted(m_linesOf, NoteEditor::tabLineDeleteRefusal());
-        !r.ok()) {
-        MessageBoxes::show(this, r.refusal());
-        return;
-    }
-    const int row = m_lines->currentRow();
-    if (row < 0) return;
-    m_linesEditable = true;
-    m_lines->setEditable(NoteEditor::lineFields());
-    if (!MessageBoxes::ask(this, QStringLiteral("您真的要删除这个商品吗?"), QStringLiteral("信息")))
-        return;
-    const qint64 sid = m_lineModel.record(row).value(QStringLiteral("sid")).toLongLong();
-    if (Result r = editor.deleteLine(m_linesOf, sid, NoteEditor::tabLineDeleteRefusal()); !r.ok()) {
-        MessageBoxes::show(this, r.refusal());
-        return;
-    }
-    reloadLines();
-    m_lines->setCurrent(std::min(row, m_lines->rowCount() - 1));
+    ScreenAction::run(this, [&] {
+        if (m_linesOf.isEmpty()) return;
+        NoteEditor editor(m_ctx.db, m_ctx.session, m_ctx.clock);
+        if (Result r = editor.requireUnprinted(m_linesOf, NoteEditor::tabLineDeleteRefusal());
+            !r.ok()) {
+            MessageBoxes::show(this, r.refusal());
+            return;
+        }
+        const int row = m_lines->currentRow();
+        if (row < 0) return;
+        m_linesEditable = true;
+        m_lines->setEditable(NoteEditor::lineFields());
+        if (!MessageBoxes::ask(this, QStringLiteral("您真的要删除这个商品吗?"),
+                               QStringLiteral("信息")))
+            return;
+        const qint64 sid = m_lineModel.record(row).value(QStringLiteral("sid")).toLongLong();
+        if (Result r = editor.deleteLine(m_linesOf, sid, NoteEditor::tabLineDeleteRefusal());
+            !r.ok()) {
+            MessageBoxes::show(this, r.refusal());
+            return;
+        }
+        reloadLines();
+        m_lines->setCurrent(std::min(row, m_lines->rowCount() - 1));
+    });
 }
 
 }  // namespace dd

@@ -15,7 +15,7 @@ namespace {
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 QString contains(const QString& text) {
-    return QLatin1Char('%') + text + QLatin1Char('%');
+    return Dialect::containsPattern(text);
 }
 
 QString noSuchNote(const QString& number) {
@@ -143,13 +143,13 @@ ListStatement StatusWorkflow::batchList(const QString& search) const {
         s.orderBy = QStringLiteral("送货单号 DESC");
         return s;
     }
-    const QString like = QLatin1Char(' ') + m_db.dialect().like() + QLatin1Char(' ');
     QStringList any;
     const QStringList columns = {QStringLiteral("状态"),     QStringLiteral("日期"),
                                  QStringLiteral("客户名称"), QStringLiteral("送货单号"),
                                  QStringLiteral("收款方式"), QStringLiteral("发货方式")};
     for (int i = 0; i < columns.size(); ++i) {
-        any << QStringLiteral("(%1%2:s%3)").arg(columns[i], like).arg(i);
+        any << QStringLiteral("(%1)").arg(
+            m_db.dialect().likeParam(columns[i], QStringLiteral("s%1").arg(i)));
         s.params.append({QStringLiteral("s%1").arg(i), contains(search.trimmed())});
     }
     s.select += QStringLiteral(" WHERE ") + any.join(QStringLiteral(" OR "));
@@ -181,7 +181,6 @@ qint64 StatusWorkflow::tickedCount() const {
 }
 
 void StatusWorkflow::tickMatching(const QString& search, bool ticked) {
-    const QString like = QLatin1Char(' ') + m_db.dialect().like() + QLatin1Char(' ');
     const QStringList columns = {
         QStringLiteral("日期"),     QStringLiteral("送货单号"), QStringLiteral("客户名称"),
         QStringLiteral("状态"),     QStringLiteral("签回人员"), QStringLiteral("送货车牌"),
@@ -190,7 +189,8 @@ void StatusWorkflow::tickMatching(const QString& search, bool ticked) {
     Params p = {{QStringLiteral("owner"), m_owner}};
     QStringList any;
     for (int i = 0; i < columns.size(); ++i) {
-        any << QStringLiteral("(%1%2:q%3)").arg(columns[i], like).arg(i);
+        any << QStringLiteral("(%1)").arg(
+            m_db.dialect().likeParam(columns[i], QStringLiteral("q%1").arg(i)));
         p.append({QStringLiteral("q%1").arg(i), contains(search)});
     }
     const QString matching =

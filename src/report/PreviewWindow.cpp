@@ -22,7 +22,7 @@ constexpr double kScreenDpi = 96.0;
 PreviewWindow::PreviewWindow(const Report& report, QWidget* parent)
     : QDialog(parent), m_report(report), m_doc(report.prepare()) {
     setWindowTitle(QStringLiteral("打印预览"));
-    resize(1000, 720);
+    resize(1000, 660);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_toolbar = new QToolBar(this);
@@ -57,6 +57,9 @@ PreviewWindow::PreviewWindow(const Report& report, QWidget* parent)
     m_toolbar->addSeparator();
     auto* close = m_toolbar->addAction(QStringLiteral("关闭(&X)"), this, &QDialog::reject);
     close->setObjectName(QStringLiteral("close"));
+    // A toolbar shows the accelerators of its actions but does not make them keys.
+    for (QAction* a : {print, pdf, close})
+        a->setShortcut(QKeySequence::mnemonic(a->text()));
 
     m_scroll = new QScrollArea(this);
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -80,6 +83,18 @@ void PreviewWindow::setZoom(double zoom) {
 }
 
 void PreviewWindow::render() {
+    if (!m_doc.error.isEmpty()) {
+        // A template that cannot be laid out: say why instead of showing pages.
+        m_canvas->setText(QStringLiteral("报表模板不能使用: %1").arg(m_doc.error));
+        m_canvas->adjustSize();
+        m_pageLabel->setText(QString());
+        for (QAction* a : m_toolbar->actions())
+            if (a->objectName() == QLatin1String("print") ||
+                a->objectName() == QLatin1String("exportPdf"))
+                a->setEnabled(false);
+        updateActions();
+        return;
+    }
     const QImage image = m_report.renderPage(m_doc, m_page, kScreenDpi * m_zoom);
     m_canvas->setPixmap(QPixmap::fromImage(image));
     m_canvas->resize(image.size());

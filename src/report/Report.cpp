@@ -1,11 +1,16 @@
 #include "report/Report.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
+#include <memory>
 
 #include "report/ReportPainter.h"
+#include "report/TemplateLimits.h"
 #include "report/TemplateXml.h"
 
 namespace dd::report {
@@ -95,6 +100,29 @@ PreparedDocument Report::prepare() const {
     return ReportLayout::prepare(m_template, m_datasets);
 }
 
+void Report::setCopies(int copies) {
+    m_template.page.copies = std::clamp(copies, 1, TemplateLimits::kMaxCopies);
+}
+
+namespace {
+// The reason a laid-out document cannot be output `copies` times, or empty.
+QString outputProblem(const PreparedDocument& doc, int copies) {
+    if (!doc.error.isEmpty()) return QStringLiteral("报表模板不能使用: %1").arg(doc.error);
+    const QString output = TemplateLimits::checkOutput(qint64(doc.pages.size()), copies);
+    return output.isEmpty() ? QString() : QStringLiteral("报表不能输出: %1").arg(output);
+}
+}  // namespace
+
+bool Report::validate(QString* error) const {
+    QString problem;
+    if (m_empty)
+        problem = QStringLiteral("没有载入报表模板");
+    else
+        problem = outputProblem(prepare(), copies());
+    if (error) *error = problem;
+    return problem.isEmpty();
+}
+
 void Report::applyPageLayout(QPagedPaintDevice& device, const ReportPage& page) {
     // Page sizes are kept portrait by Qt; a wide page is a portrait size turned to landscape.
     const bool landscape = page.width > page.height;
@@ -108,6 +136,10 @@ void Report::applyPageLayout(QPagedPaintDevice& device, const ReportPage& page) 
 
 bool Report::paint(QPagedPaintDevice& device, const PreparedDocument& doc, int copies,
                    QString* error) const {
+    if (const QString problem = outputProblem(doc, copies); !problem.isEmpty()) {
+        if (error) *error = problem;
+        return false;
+    }
     QPainter painter;
     if (!painter.begin(&device)) {
         if (error) *error = QStringLiteral("无法开始输出 (打印机或文件不可用)");
@@ -134,14 +166,46 @@ bool Report::renderToPdf(const QString& path, QString* error) const {
         return false;
     }
     const PreparedDocument doc = prepare();
-    QPdfWriter writer(path);
-    writer.setResolution(1200);
-    writer.setCreator(QStringLiteral("DeliveryDesk"));
-    applyPageLayout(writer, doc.page);
-    if (!paint(writer, doc, std::max(1, doc.page.copies), error)) {
-        if (error && error->isEmpty()) *error = QStringLiteral("无法写入 PDF 文件 %1").arg(path);
+    const int copies = std::max(1, doc.page.copies);
+    if (const QString problem = outputProblem(doc, copies); !problem.isEmpty()) {
+        if (error) *error = problem;
         return false;
     }
+    // A file is written beside its place and put there only when it is complete, so an output
+    // that fails (a full disk, a folder that cannot be written) leaves no partial file and keeps
+    // what was there. A device (/dev/stdout) is written in place; its errors count all the same.
+    const QFileInfo info(path);
+    const bool device = info.exists() && !info.isFile() && !info.isDir();
+    std::unique_ptr<QFileDevice> file;
+    if (device)
+        file = std::make_unique<QFile>(path);
+    else
+        file = std::make_unique<QSaveFile>(path);
+    auto* saveFile = qobject_cast<QSaveFile*>(file.get());
+    const auto fail = [&](const QString& why) {
+        if (saveFile) saveFile->cancelWriting();
+        if (error)
+            *error =
+                QStringLiteral("无法写入 PDF 文件 %1: %2").arg(QDir::toNativeSeparators(path), why);
+        return false;
+    };
+    if (!file->open(QIODevice::WriteOnly)) return fail(file->errorString());
+    QString paintError;
+    bool painted = false;
+    {
+        QPdfWriter writer(file.get());
+        writer.setResolution(1200);
+        writer.setCreator(QStringLiteral("DeliveryDesk"));
+        applyPageLayout(writer, doc.page);
+        painted = paint(writer, doc, copies, &paintError);
+    }
+    if (!painted) return fail(paintError.isEmpty() ? file->errorString() : paintError);
+    if (saveFile) {
+        if (!saveFile->commit()) return fail(saveFile->errorString());
+        return true;
+    }
+    if (!file->flush() || file->error() != QFileDevice::NoError) return fail(file->errorString());
+    file->close();
     return true;
 }
 

@@ -62,7 +62,14 @@ public:
     bool setBarcodeText(const QString& name, const QString& text);
 
     int copies() const { return m_template.page.copies; }
-    void setCopies(int copies) { m_template.page.copies = std::max(1, copies); }
+    // Kept between 1 and TemplateLimits::kMaxCopies.
+    void setCopies(int copies);
+
+    // Checks, before anything is stored or printed, that the template as it stands now (after
+    // what callers set on it) and the data bound to it lay out within TemplateLimits and its
+    // copies stay within the output limit. False with the reason in `error` otherwise. Output
+    // fails for the same reasons, but callers that write before printing call this first.
+    bool validate(QString* error = nullptr) const;
 
     // Lays the report out with the current template and data.
     PreparedDocument prepare() const;

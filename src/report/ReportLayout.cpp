@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <cmath>
 
+#include "report/TemplateLimits.h"
 #include "report/ValueFormat.h"
 
 namespace dd::report {
@@ -35,6 +36,11 @@ const QImage& measureDevice() {
     }();
     return image;
 }
+
+// Thrown when the document outgrows TemplateLimits; prepare() turns it into the document's error.
+struct LayoutLimit {
+    QString message;
+};
 
 struct MasterState {
     int current = -1;   // row being printed (or the last one printed)
@@ -70,15 +76,24 @@ public:
         endPage();
 
         const QString count = QString::number(m_doc.pages.size());
-        for (PreparedPage& page : m_doc.pages)
+        for (size_t i = 0; i < m_doc.pages.size(); ++i) {
+            PreparedPage& page = m_doc.pages[i];
+            const bool last = i + 1 == m_doc.pages.size();
+            std::erase_if(page.items, [last](const PreparedItem& item) {
+                return (item.pages == PageFilter::Last && !last) ||
+                       (item.pages == PageFilter::NotLast && last);
+            });
             for (PreparedItem& item : page.items)
                 if (item.text.contains(kPagesMark)) item.text.replace(kPagesMark, count);
+        }
         return std::move(m_doc);
     }
 
 private:
     // ---- pages ----
     void startPage() {
+        if (m_doc.pages.size() >= size_t(TemplateLimits::kMaxPages))
+            throw LayoutLimit{QStringLiteral("报表超过 %1 页").arg(TemplateLimits::kMaxPages)};
         m_doc.pages.emplace_back();
         m_y = m_t.page.top;
         for (auto it = m_masters.begin(); it != m_masters.end(); ++it)
@@ -136,7 +151,7 @@ private:
                 st.current = r;
             }
             const double used = placeBand(band, m_y);
-            m_doc.pages.back().rows.emplace_back(m_y, m_y + used);
+            addRow(m_y, m_y + used);
             m_y += used;
             st.printed = r + 1;
         }
@@ -152,12 +167,27 @@ private:
                 if (b.kind == BandKind::ReportSummary) reserve += b.height;
             while (m_y + band.height + reserve <= m_bodyBottom + 1e-6) {
                 placeEmptyRow(band, m_y);
-                m_doc.pages.back().rows.emplace_back(m_y, m_y + band.height);
+                addRow(m_y, m_y + band.height);
                 m_doc.pages.back().emptyRows++;
                 m_y += band.height;
             }
         }
         m_line = 0;
+    }
+
+    void addRow(double top, double bottom) {
+        auto& rows = m_doc.pages.back().rows;
+        if (rows.size() >= size_t(TemplateLimits::kMaxRowsPerPage))
+            throw LayoutLimit{
+                QStringLiteral("一页超过 %1 行").arg(TemplateLimits::kMaxRowsPerPage)};
+        rows.emplace_back(top, bottom);
+    }
+
+    void addItem(PreparedItem&& item) {
+        if (++m_items > TemplateLimits::kMaxItems)
+            throw LayoutLimit{
+                QStringLiteral("报表超过 %1 个打印对象").arg(TemplateLimits::kMaxItems)};
+        m_doc.pages.back().items.push_back(std::move(item));
     }
 
     void placeEmptyRow(const ReportBand& band, double y) {
@@ -167,7 +197,7 @@ private:
             PreparedItem item = o;
             item.rect.translate(m_t.page.left, y);
             item.text.clear();
-            m_doc.pages.back().items.push_back(std::move(item));
+            addItem(std::move(item));
         }
     }
 
@@ -188,7 +218,6 @@ private:
     double placeBand(const ReportBand& band, double y, bool grow = true) {
         const double h = grow ? bandHeight(band) : band.height;
         const double extra = h - band.height;
-        PreparedPage& page = m_doc.pages.back();
         for (const ReportObject& o : band.objects) {
             if (!o.visible) continue;
             PreparedItem item = o;
@@ -198,7 +227,7 @@ private:
                 item.rect.setHeight(item.rect.height() + extra);
             if (o.kind == ObjectKind::Text || o.kind == ObjectKind::Barcode)
                 item.text = evaluate(o, o.text, 0);
-            page.items.push_back(std::move(item));
+            addItem(std::move(item));
         }
         return h;
     }
@@ -287,6 +316,7 @@ private:
     QHash<QString, MasterState> m_masters;
     double m_y = 0;
     double m_bodyBottom = 0;
+    qint64 m_items = 0;
     int m_line = 0;
     bool m_inPageFooter = false;
 };
@@ -294,7 +324,16 @@ private:
 }  // namespace
 
 PreparedDocument ReportLayout::prepare(const ReportTemplate& t, const DatasetMap& datasets) {
-    return Engine(t, datasets).run();
+    PreparedDocument refused;
+    refused.page = t.page;
+    refused.error = TemplateLimits::check(t);
+    if (!refused.error.isEmpty()) return refused;
+    try {
+        return Engine(t, datasets).run();
+    } catch (const LayoutLimit& limit) {
+        refused.error = limit.message;
+        return refused;
+    }
 }
 
 double ReportLayout::textHeight(const ReportObject& o, const QString& text, double width) {

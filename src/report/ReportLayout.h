@@ -25,6 +25,9 @@ struct PreparedPage {
 struct PreparedDocument {
     ReportPage page;
     std::vector<PreparedPage> pages;
+    // Why the template cannot be laid out (it breaks TemplateLimits: too small a row, too many
+    // rows on a page, too many pages); then there are no pages. Empty when laid out.
+    QString error;
 };
 
 // Datasets by name with the ASCII case of the name folded.

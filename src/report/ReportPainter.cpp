@@ -1,5 +1,6 @@
 #include "report/ReportPainter.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStringList>
 
@@ -17,6 +18,25 @@ QFont fontOf(const ReportObject& o) {
     f.setUnderline(o.underline);
     f.setStyleStrategy(QFont::PreferAntialias);
     return f;
+}
+
+// Sets a font on `p` in which the object's text fits `width` on one line, never larger than the
+// object's own; returns the wrap flag when even the smallest size does not fit.
+int shrinkToWidth(QPainter& p, const ReportObject& o, double width) {
+    QFont f = p.font();
+    const double wide = QFontMetricsF(f, p.device()).horizontalAdvance(o.text);
+    if (wide <= width || wide <= 0) return 0;
+    // Advance is close to proportional to the size; step down until the measure agrees.
+    double size = std::max(o.fontSize * width / wide, ReportObject::kMinShrinkSize);
+    for (int i = 0; i < 8; ++i) {
+        f.setPointSizeF(size);
+        if (QFontMetricsF(f, p.device()).horizontalAdvance(o.text) <= width) break;
+        if (size <= ReportObject::kMinShrinkSize) break;
+        size = std::max(size * 0.95, ReportObject::kMinShrinkSize);
+    }
+    p.setFont(f);
+    return QFontMetricsF(f, p.device()).horizontalAdvance(o.text) <= width ? 0
+                                                                           : int(Qt::TextWordWrap);
 }
 
 QPen penOf(const ReportObject& o, double k) {
@@ -130,6 +150,8 @@ void ReportPainter::paintPage(QPainter& p, const PreparedPage& page, double k, T
                     const QRectF inner = r.adjusted(pad, 0, -pad, 0);
                     int flags = int(o.align);
                     if (o.wordWrap) flags |= Qt::TextWordWrap;
+                    if (o.shrinkToFit && !o.wordWrap && o.rotation == 0 && o.cellWidth <= 0)
+                        flags |= shrinkToWidth(p, o, inner.width());
                     p.save();
                     p.setClipRect(r.adjusted(-1, -1, 1, 1));
                     if (o.rotation == 0) {

@@ -4,6 +4,7 @@
 #include <QPrinterInfo>
 
 #include "report/Report.h"
+#include "report/TemplateLimits.h"
 
 namespace dd::report {
 
@@ -13,6 +14,13 @@ bool ReportPrinter::print(const Report& report, QPrinter* printer, QString* erro
         return false;
     }
     const PreparedDocument doc = report.prepare();
+    // The copies a printer makes itself count against the output limit too.
+    if (const QString output = TemplateLimits::checkOutput(qint64(doc.pages.size()),
+                                                           std::max(1, printer->copyCount()));
+        doc.error.isEmpty() && !output.isEmpty()) {
+        if (error) *error = QStringLiteral("报表不能输出: %1").arg(output);
+        return false;
+    }
     printer->setFullPage(true);
     Report::applyPageLayout(*printer, doc.page);
     // Printers that cannot make copies themselves get the pages repeated.

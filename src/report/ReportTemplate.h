@@ -12,6 +12,9 @@ namespace dd::report {
 enum class BandKind { ReportTitle, PageHeader, Master, DataFooter, PageFooter, ReportSummary };
 enum class ObjectKind { Text, Picture, Barcode, Line, Rect };
 enum class BarcodeType { Auto, Code128, Ean13, Qr };
+// Which pages an object prints on: every page, only the last, or every page but the last (a
+// note's total and its capitals on the last page, the page's own sum before it).
+enum class PageFilter { All, Last, NotLast };
 
 // Frame sides of an object, combined as flags.
 enum FrameSide {
@@ -40,6 +43,10 @@ struct ReportObject {
     bool underline = false;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     bool wordWrap = false;
+    // A line too wide for its box is printed in a smaller font until it fits (a code in the
+    // narrow cell of a pre-printed form); below kMinShrinkSize it wraps instead.
+    bool shrinkToFit = false;
+    static constexpr double kMinShrinkSize = 5;  // points
     int frame = FrameNone;
     double frameWidth = 0.2;  // mm
     double padding = 0.5;     // mm between the frame and the text
@@ -50,6 +57,7 @@ struct ReportObject {
     QString format;         // display format of expression values ("%2.2n", "%2.2m", "yyyy-MM-dd")
     bool stretch = false;   // grows with its text in a stretching band
     bool running = false;  // in a page footer, SUM runs over every page so far instead of this page
+    PageFilter pages = PageFilter::All;
     QImage picture;
     bool keepAspect = true;
     int rotation = 0;  // text turned by 90, 180 or 270 degrees (forms fed sideways)

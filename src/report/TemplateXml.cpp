@@ -6,6 +6,8 @@
 #include <QXmlStreamWriter>
 #include <cmath>
 
+#include "report/TemplateLimits.h"
+
 namespace dd::report {
 
 namespace {
@@ -41,6 +43,8 @@ public:
             }
         }
         if (m_xml.hasError()) xmlFail();
+        if (const QString problem = TemplateLimits::checkWhole(t); !problem.isEmpty())
+            fail(problem);
         return t;
     }
 
@@ -121,6 +125,7 @@ private:
         if (p.copies < 1) p.copies = 1;
         if (p.width > 3000 || p.height > 3000) fail(QStringLiteral("页面不能大于 3 米"));
         if (p.copies > 999) fail(QStringLiteral("份数不能超过 999"));
+        if (const QString problem = TemplateLimits::checkPage(p); !problem.isEmpty()) fail(problem);
         if (nextChild())
             fail(QStringLiteral("<page> 不能含有元素 <%1>").arg(m_xml.name().toString()));
     }
@@ -158,6 +163,8 @@ private:
         band.dataset = attr(QStringLiteral("dataset"));
         band.stretch = flag(QStringLiteral("stretch"), false);
         band.fillPage = flag(QStringLiteral("fill-page"), false);
+        if (const QString problem = TemplateLimits::checkBand(band); !problem.isEmpty())
+            fail(problem);
         while (nextChild())
             band.objects.push_back(readObject());
         return band;
@@ -181,6 +188,7 @@ private:
         o.underline = flag(QStringLiteral("underline"), false);
         o.align = readAlign();
         o.wordWrap = flag(QStringLiteral("wrap"), false);
+        o.shrinkToFit = flag(QStringLiteral("shrink"), false);
         o.frame = readFrame(o.kind == ObjectKind::Rect ? FrameAll : FrameNone);
         o.frameWidth = number(QStringLiteral("frame-width"), o.frameWidth);
         o.padding = number(QStringLiteral("padding"), o.padding);
@@ -191,6 +199,15 @@ private:
         o.format = attr(QStringLiteral("format"));
         o.stretch = flag(QStringLiteral("stretch"), false);
         o.running = flag(QStringLiteral("running"), false);
+        const QString pages = attr(QStringLiteral("pages")).toLower();
+        if (pages.isEmpty() || pages == QLatin1String("all"))
+            o.pages = PageFilter::All;
+        else if (pages == QLatin1String("last"))
+            o.pages = PageFilter::Last;
+        else if (pages == QLatin1String("not-last"))
+            o.pages = PageFilter::NotLast;
+        else
+            fail(QStringLiteral("pages 只能是 all、last 或 not-last，不能是 \"%1\"").arg(pages));
         o.keepAspect = flag(QStringLiteral("keep-aspect"), true);
         o.cellWidth = number(QStringLiteral("cell-width"), 0);
         if (o.cellWidth < 0) fail(QStringLiteral("cell-width 不能为负"));
@@ -234,6 +251,8 @@ private:
         } else {
             o.text = content;
         }
+        if (const QString problem = TemplateLimits::checkObject(o); !problem.isEmpty())
+            fail(problem);
         return o;
     }
 
@@ -373,6 +392,7 @@ QByteArray TemplateXml::write(const ReportTemplate& t) {
                 if (o.align & Qt::AlignTop) a("valign", QStringLiteral("top"));
                 if (o.align & Qt::AlignBottom) a("valign", QStringLiteral("bottom"));
                 b("wrap", o.wordWrap, false);
+                b("shrink", o.shrinkToFit, false);
                 if (o.padding != defaults.padding) a("padding", num(o.padding));
             }
             const int frameDefault = o.kind == ObjectKind::Rect ? FrameAll : FrameNone;
@@ -398,6 +418,8 @@ QByteArray TemplateXml::write(const ReportTemplate& t) {
             if (!o.format.isEmpty()) a("format", o.format);
             b("stretch", o.stretch, false);
             b("running", o.running, false);
+            if (o.pages == PageFilter::Last) a("pages", QStringLiteral("last"));
+            if (o.pages == PageFilter::NotLast) a("pages", QStringLiteral("not-last"));
             if (o.rotation != 0) a("rotation", QString::number(o.rotation));
             if (o.cellWidth > 0) a("cell-width", num(o.cellWidth));
             if (o.kind == ObjectKind::Picture) b("keep-aspect", o.keepAspect, true);

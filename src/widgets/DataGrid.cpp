@@ -1,28 +1,152 @@
 #include "DataGrid.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCollator>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSortFilterProxyModel>
 #include <QSqlQuery>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
 
 #include "data/Database.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/ScreenMemory.h"
 
 namespace dd {
 
-// Presents the source model with the grid's captions, colours and editability; writes go to the
-// grid's cell writer, never into the source model (query models are read-only).
+namespace {
+
+bool isNumberType(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A cell's value as the editor shows it: numbers in their plain form, never with an exponent for
+// the sizes a delivery note has.
+QString editText(const QVariant& v) {
+    if (v.isNull()) return {};
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+// A number typed into a cell, for the sane-bound question.
+std::optional<double> typedNumber(const QString& text) {
+    QString t = text.trimmed();
+    t.remove(QLatin1Char(','));
+    if (t.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+bool isModifierKey(int key) {
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+           key == Qt::Key_Meta || key == Qt::Key_AltGr || key == Qt::Key_CapsLock;
+}
+
+bool isPrintable(const QKeyEvent* e) {
+    const QString t = e->text();
+    return !t.isEmpty() && t.at(0).isPrint() &&
+           !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+}  // namespace
+
+// The rows in title-click order. Sorting happens once per click (and again after a reload), never
+// while the user types: a row being edited never jumps away under the cursor.
+class DataGridSorter : public QSortFilterProxyModel {
+public:
+    explicit DataGridSorter(QObject* parent) : QSortFilterProxyModel(parent) {
+        setDynamicSortFilter(false);
+        m_collator.setNumericMode(true);
+        m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+    }
+
+    void sortRows(int column, Qt::SortOrder order) {
+        QAbstractItemModel* source = sourceModel();
+        if (!source || column < 0) return;
+        const int rows = source->rowCount();
+        m_empty.assign(size_t(rows), false);
+        m_numbers.assign(size_t(rows), 0.0);
+        m_keys.clear();
+        std::vector<QString> texts;
+        texts.resize(size_t(rows));
+        m_numeric = true;
+        for (int r = 0; r < rows; ++r) {
+            const QVariant v = source->index(r, column).data(Qt::DisplayRole);
+            const QString t = v.isNull() ? QString() : v.toString().trimmed();
+            m_empty[size_t(r)] = t.isEmpty();
+            if (t.isEmpty()) continue;
+            bool ok = isNumberType(v);
+            double d = ok ? v.toDouble() : t.toDouble(&ok);
+            if (!ok) m_numeric = false;
+            m_numbers[size_t(r)] = d;
+            texts[size_t(r)] = t;
+        }
+        if (!m_numeric) {
+            m_keys.reserve(size_t(rows));
+            for (int r = 0; r < rows; ++r)
+                m_keys.push_back(m_collator.sortKey(texts[size_t(r)]));
+        }
+        sort(column, order);
+        m_keys.clear();
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        // Row numbers count the rows as shown.
+        if (orientation == Qt::Vertical && role == Qt::DisplayRole) return section + 1;
+        return QSortFilterProxyModel::headerData(section, orientation, role);
+    }
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+        const size_t l = size_t(left.row()), r = size_t(right.row());
+        if (l >= m_empty.size() || r >= m_empty.size()) return left.row() < right.row();
+        if (m_empty[l] || m_empty[r]) return m_empty[l] && !m_empty[r];
+        if (m_numeric) return m_numbers[l] < m_numbers[r];
+        return m_keys[l].compare(m_keys[r]) < 0;
+    }
+
+private:
+    // Chinese text sorts by pinyin, as Chinese users look names up.
+    QCollator m_collator{QLocale(QLocale::Chinese, QLocale::China)};
+    bool m_numeric = true;
+    std::vector<bool> m_empty;
+    std::vector<double> m_numbers;
+    std::vector<QCollatorSortKey> m_keys;
+};
+
+// Presents the rows with the grid's captions, colours and editability; writes go to the grid's
+// cell writer, never into the source model (query models are read-only).
 class DataGridProxy : public QIdentityProxyModel {
 public:
-    DataGridProxy(DataGrid* grid) : QIdentityProxyModel(grid), m_grid(grid) {}
+    explicit DataGridProxy(DataGrid* grid) : QIdentityProxyModel(grid), m_grid(grid) {}
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
@@ -45,6 +169,10 @@ public:
                 const QColor c = m_grid->m_rowColour(index.row());
                 if (c.isValid()) return c;
             }
+        }
+        if (role == Qt::TextAlignmentRole) {
+            const QVariant v = QIdentityProxyModel::data(index, Qt::DisplayRole);
+            if (isNumberType(v)) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         }
         if (role == Qt::EditRole) return QIdentityProxyModel::data(index, Qt::DisplayRole);
         return QIdentityProxyModel::data(index, role);
@@ -70,33 +198,136 @@ private:
     DataGrid* m_grid;
 };
 
-// Enter and Tab move to the next cell, also out of an open editor.
+// The view: Enter, Tab, Delete and Esc are the grid's; printable keys open the current cell's
+// editor or do nothing at all.
 class DataGridView : public QTableView {
 public:
-    DataGridView(DataGrid* grid) : QTableView(grid), m_grid(grid) {}
+    explicit DataGridView(DataGrid* grid) : QTableView(grid), m_grid(grid) {}
+
+    // Moves the cursor as an arrow or page key would (after an editor was closed by one).
+    void navigate(int key, Qt::KeyboardModifiers modifiers) {
+        CursorAction action;
+        switch (key) {
+            case Qt::Key_Up:
+                action = MoveUp;
+                break;
+            case Qt::Key_Down:
+                action = MoveDown;
+                break;
+            case Qt::Key_PageUp:
+                action = MovePageUp;
+                break;
+            case Qt::Key_PageDown:
+                action = MovePageDown;
+                break;
+            default:
+                return;
+        }
+        const QModelIndex next = moveCursor(action, modifiers);
+        if (next.isValid()) setCurrentIndex(next);
+    }
+
+    using QTableView::edit;
+
+    bool isEditing() const { return state() == EditingState; }
+
+    void closeEditorQuietly(QWidget* editor) {
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
-        const int k = e->key();
-        if ((k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Tab) &&
-            e->modifiers() == Qt::NoModifier) {
-            m_grid->moveToNextCell();
+        // A value is being written (its message box may be open): keys reach nothing here.
+        if (m_grid->m_finishing) {
             e->accept();
             return;
         }
+        const int k = e->key();
+        const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
         if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-            m_grid->moveToNextCell();
+            if (m_grid->takeScan(e)) {
+                e->accept();
+                return;
+            }
+            if (mods == Qt::NoModifier) {
+                if (m_grid->m_enterAction == DataGrid::EnterAction::Activate) {
+                    const int row = m_grid->currentRow();
+                    if (row >= 0) emit m_grid->rowActivated(row);
+                } else {
+                    m_grid->moveToNextCell(true);
+                }
+                e->accept();
+                return;
+            }
+        }
+        m_grid->noteKey(e);
+        // Ctrl+Tab belongs to the tab pages the grid sits on.
+        if ((k == Qt::Key_Tab || k == Qt::Key_Backtab) && (mods & Qt::ControlModifier)) {
+            e->ignore();
+            return;
+        }
+        if (k == Qt::Key_Tab && mods == Qt::NoModifier) {
+            m_grid->moveToNextCell(true);
+            e->accept();
+            return;
+        }
+        if (k == Qt::Key_Backtab || (k == Qt::Key_Tab && mods == Qt::ShiftModifier)) {
+            m_grid->moveToNextCell(false);
+            e->accept();
+            return;
+        }
+        if (k == Qt::Key_Delete && mods == Qt::NoModifier) {
+            m_grid->clearCurrentCell();
+            e->accept();
+            return;
+        }
+        if (k == Qt::Key_Escape && mods == Qt::NoModifier) {
+            if (m_grid->isSignalConnected(QMetaMethod::fromSignal(&DataGrid::escapePressed))) {
+                emit m_grid->escapePressed();
+                e->accept();
+            } else {
+                e->ignore();  // the window's own Esc (a dialog closes)
+            }
+            return;
+        }
+        if (isPrintable(e)) {
+            // Typing opens the current cell's editor with the key; anywhere else it does nothing
+            // (no search that moves the cursor to another row).
+            const QModelIndex current = currentIndex();
+            if (current.isValid() && (current.flags() & Qt::ItemIsEditable)) {
+                m_forwarding = true;
+                QTableView::keyPressEvent(e);
+                m_forwarding = false;
+            }
             e->accept();
             return;
         }
         QTableView::keyPressEvent(e);
     }
 
-    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
-        const bool advance = hint == QAbstractItemDelegate::EditNextItem ||
-                             hint == QAbstractItemDelegate::SubmitModelCache;
-        QTableView::closeEditor(editor, advance ? QAbstractItemDelegate::NoHint : hint);
-        if (advance) m_grid->moveToNextCell();
+    void keyboardSearch(const QString&) override {}
+
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+        if (m_grid->m_finishing) return false;
+        return QTableView::edit(index, trigger, event);
+    }
+
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint) override {
+        // Moving on after an edit is the grid's decision, never the delegate's hint.
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+
+    void commitData(QWidget* editor) override {
+        // Editors are written by the grid after they are closed (finishEditing); Qt's own commit
+        // while the editor is still open is what a message box could interrupt.
+        if (editor && editor == m_grid->openEditor() && !m_grid->m_finishing)
+            m_grid->finishEditing(editor, DataGrid::Move::None);
+    }
+
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        if (QWidget* editor = m_grid->openEditor(); editor && !m_grid->m_finishing)
+            m_grid->finishEditing(editor, DataGrid::Move::None);
+        QTableView::currentChanged(current, previous);
     }
 
     bool focusNextPrevChild(bool next) override {
@@ -107,6 +338,9 @@ protected:
 
     void scrollContentsBy(int dx, int dy) override;
 
+public:
+    bool m_forwarding = false;  // a key is being handed to the editor it opens
+
 private:
     DataGrid* m_grid;
 };
@@ -114,7 +348,7 @@ private:
 // One row under the grid, aligned with the columns: sums and texts.
 class DataGridFooter : public QWidget {
 public:
-    DataGridFooter(DataGrid* grid) : QWidget(grid), m_grid(grid) {
+    explicit DataGridFooter(DataGrid* grid) : QWidget(grid), m_grid(grid) {
         setFixedHeight(fontMetrics().height() + 8);
     }
     QHash<QString, QString> values;
@@ -156,66 +390,142 @@ void DataGridView::scrollContentsBy(int dx, int dy) {
     if (dx != 0) m_grid->m_footer->update();
 }
 
-// Editors: an editable drop-down for pick lists, a line edit with a "…" button for edit buttons.
+// Editors: a line edit for every cell (numbers too: an emptied cell is an empty value, and what
+// was typed is what the service reads), an editable drop-down for pick lists, a line edit with a
+// "…" button for edit buttons. The keys that end an edit are the grid's.
 class DataGridDelegate : public QStyledItemDelegate {
 public:
-    DataGridDelegate(DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    explicit DataGridDelegate(DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+    QString displayText(const QVariant& value, const QLocale& locale) const override {
+        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+            return editText(value);
+        return QStyledItemDelegate::displayText(value, locale);
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                           const QModelIndex& index) const override {
         const QString field = m_grid->fieldOf(index.column());
+        QWidget* editor = nullptr;
+        QLineEdit* line = nullptr;
         if (m_grid->m_pickLists.contains(field)) {
             auto* box = new QComboBox(parent);
             box->setEditable(true);
+            box->setInsertPolicy(QComboBox::NoInsert);
             box->addItems(m_grid->m_pickLists.value(field));
-            return box;
-        }
-        if (m_grid->m_editButtons.contains(field)) {
+            editor = box;
+            line = box->lineEdit();
+        } else if (m_grid->m_editButtons.contains(field)) {
             auto* holder = new QWidget(parent);
             holder->setAutoFillBackground(true);
             auto* lay = new QHBoxLayout(holder);
             lay->setContentsMargins(0, 0, 0, 0);
             lay->setSpacing(0);
-            auto* edit = new QLineEdit(holder);
-            edit->setObjectName(QStringLiteral("edit"));
+            line = new QLineEdit(holder);
+            line->setObjectName(QStringLiteral("edit"));
             auto* button = new QToolButton(holder);
             button->setText(QStringLiteral("…"));
-            lay->addWidget(edit);
+            button->setFocusPolicy(Qt::NoFocus);
+            lay->addWidget(line);
             lay->addWidget(button);
-            holder->setFocusProxy(edit);
-            const int row = index.row();
+            holder->setFocusProxy(line);
+            const int row = m_grid->toSourceRow(index.row());
             DataGrid* grid = m_grid;
             QObject::connect(button, &QToolButton::clicked, grid,
                              [grid, row, field] { emit grid->editButtonClicked(row, field); });
-            return holder;
+            editor = holder;
+        } else {
+            line = new QLineEdit(parent);
+            line->setFrame(false);
+            editor = line;
         }
-        return QStyledItemDelegate::createEditor(parent, option, index);
+        // The view filters the editor itself; keys typed into an inner line edit are watched too.
+        if (line && line != editor) line->installEventFilter(const_cast<DataGridDelegate*>(this));
+        m_grid->m_editor = editor;
+        m_grid->m_editorIndex = index;
+        return editor;
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        const QString text = index.data(Qt::EditRole).toString();
-        if (auto* box = qobject_cast<QComboBox*>(editor)) {
-            box->setCurrentText(text);
-            return;
-        }
-        if (auto* edit = editor->findChild<QLineEdit*>(QStringLiteral("edit"))) {
-            edit->setText(text);
-            return;
-        }
-        QStyledItemDelegate::setEditorData(editor, index);
+        setText(editor, editText(index.data(Qt::EditRole)));
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override {
+        model->setData(index, m_grid->editorText(editor), Qt::EditRole);
+    }
+
+    static void setText(QWidget* editor, const QString& text) {
         if (auto* box = qobject_cast<QComboBox*>(editor)) {
-            model->setData(index, box->currentText(), Qt::EditRole);
-            return;
+            box->setCurrentText(text);
+        } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            line->setText(text);
+        } else if (auto* inner = editor->findChild<QLineEdit*>(QStringLiteral("edit"))) {
+            inner->setText(text);
         }
-        if (auto* edit = editor->findChild<QLineEdit*>(QStringLiteral("edit"))) {
-            model->setData(index, edit->text(), Qt::EditRole);
-            return;
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        QWidget* editor = m_grid->openEditor();
+        auto* w = qobject_cast<QWidget*>(object);
+        if (!editor || !w || (w != editor && !editor->isAncestorOf(w)))
+            return QStyledItemDelegate::eventFilter(object, event);
+
+        if (event->type() == QEvent::KeyPress) {
+            auto* e = static_cast<QKeyEvent*>(event);
+            if (m_grid->m_finishing) return true;
+            const int k = e->key();
+            const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+            auto* box = qobject_cast<QComboBox*>(editor);
+            const bool popupOpen = box && box->view() && box->view()->isVisible();
+            if ((k == Qt::Key_Return || k == Qt::Key_Enter) && !popupOpen) {
+                if (m_grid->takeScan(e)) {
+                    // takeScan has emitted the code; the editor's text is dropped.
+                    m_grid->cancelEditing(editor);
+                    return true;
+                }
+                m_grid->finishEditing(editor, DataGrid::Move::Next);
+                return true;
+            }
+            if (k == Qt::Key_Tab && mods == Qt::NoModifier) {
+                m_grid->finishEditing(editor, DataGrid::Move::Next);
+                return true;
+            }
+            if (k == Qt::Key_Backtab || (k == Qt::Key_Tab && mods == Qt::ShiftModifier)) {
+                m_grid->finishEditing(editor, DataGrid::Move::Previous);
+                return true;
+            }
+            if (k == Qt::Key_Escape && !popupOpen) {
+                m_grid->cancelEditing(editor);
+                return true;
+            }
+            if ((k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_PageUp ||
+                 k == Qt::Key_PageDown) &&
+                !popupOpen && !(mods & Qt::AltModifier)) {
+                if (m_grid->finishEditing(editor, DataGrid::Move::None))
+                    m_grid->m_view->navigate(k, mods);
+                return true;
+            }
+            if (!m_grid->m_view->m_forwarding) m_grid->noteKey(e);
+            m_grid->m_view->m_forwarding = false;
+            return false;
         }
-        QStyledItemDelegate::setModelData(editor, model, index);
+        if (event->type() == QEvent::FocusOut) {
+            if (m_grid->m_finishing) return false;
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            // A popup of the editor, or another window (a message box, the window manager):
+            // the editor stays open with what was typed.
+            if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+                return false;
+            QWidget* now = QApplication::focusWidget();
+            if (now && (now == editor || editor->isAncestorOf(now))) return false;
+            // The user went elsewhere in the window: the value is written where it was typed.
+            m_grid->finishEditing(editor, DataGrid::Move::None);
+            return false;
+        }
+        if (event->type() == QEvent::KeyRelease) return false;
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
 private:
@@ -223,10 +533,16 @@ private:
 };
 
 DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
+    m_clock.start();
     m_view = new DataGridView(this);
     m_footer = new DataGridFooter(this);
+    // model → proxy (captions, colours, writes; its rows are the model's) → sorter → view. The
+    // sorter sits on the proxy, never on the model itself: a model that goes away before the grid
+    // (a screen's member model) leaves the proxy empty, and the sorter and the view stay whole.
     m_proxy = new DataGridProxy(this);
-    m_view->setModel(m_proxy);
+    m_sorter = new DataGridSorter(this);
+    m_sorter->setSourceModel(m_proxy);
+    m_view->setModel(m_sorter);
     m_view->setItemDelegate(new DataGridDelegate(this));
     m_view->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -247,16 +563,23 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
 
     QHeaderView* header = m_view->horizontalHeader();
     connect(header, &QHeaderView::sectionClicked, this, &DataGrid::onHeaderClicked);
-    connect(header, &QHeaderView::sectionResized, m_footer, qOverload<>(&QWidget::update));
+    connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        m_footer->update();
+        // A width the user dragged is remembered for this user.
+        const QString field = fieldOf(column);
+        if (m_applyingWidths || m_memoryKey.isEmpty() || field.isEmpty() || size <= 0) return;
+        m_userWidths.insert(field, size);
+        ScreenMemory::setColumnWidth(m_memoryKey, field, size);
+    });
     connect(header, &QHeaderView::sectionMoved, m_footer, qOverload<>(&QWidget::update));
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer,
             qOverload<>(&QWidget::update));
     connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (!(index.flags() & Qt::ItemIsEditable)) emit rowDoubleClicked(index.row());
+        if (!(index.flags() & Qt::ItemIsEditable)) emit rowDoubleClicked(toSourceRow(index.row()));
     });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
-                emit currentRowChanged(current.isValid() ? current.row() : -1);
+                emit currentRowChanged(current.isValid() ? toSourceRow(current.row()) : -1);
             });
 }
 
@@ -264,8 +587,10 @@ DataGrid::~DataGrid() {
     // The view asks the proxy (and so this grid's members) for headers while it is torn down;
     // take it down while the members still exist.
     if (m_source) disconnect(m_source, nullptr, this, nullptr);
+    m_finishing = true;
     delete m_footer;
     delete m_view;
+    m_sorter->setSourceModel(nullptr);
     m_proxy->setSourceModel(nullptr);
 }
 
@@ -274,24 +599,44 @@ QTableView* DataGrid::view() const {
 }
 
 void DataGrid::setModel(QAbstractItemModel* model) {
+    if (QWidget* e = openEditor()) cancelEditing(e);
     if (m_source) disconnect(m_source, nullptr, this, nullptr);
     m_source = model;
     m_proxy->setSourceModel(model);
     refreshFieldNames();
     applyLabelsToFields();
     if (model) {
-        // Keep the operator's place across a reload of the list.
+        // Keep the operator's place, and what they were typing, across a reload of the list.
         auto saved = std::make_shared<std::pair<int, QString>>(-1, QString());
         connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this, saved] {
+            if (QWidget* e = openEditor(); e && !m_finishing && !m_held) {
+                m_held = HeldEditor{toSourceRow(m_editorIndex.row()),
+                                    fieldOf(m_editorIndex.column()), editorText(e)};
+                m_finishing = true;
+                m_view->closeEditorQuietly(e);
+                m_editor = nullptr;
+                m_finishing = false;
+            }
             *saved = {currentRow(), currentField()};
         });
         connect(model, &QAbstractItemModel::modelReset, this, [this, saved] {
             refreshFieldNames();
             applyLabelsToFields();
             applyColumns();
+            if (m_sortSection >= 0 && !m_sortHandler) sortRows();
             recomputeFooter();
             if (saved->first >= 0)
                 setCurrent(std::min(saved->first, rowCount() - 1), saved->second);
+            if (m_held)
+                QTimer::singleShot(0, this, [this] {
+                    const std::optional<HeldEditor> held = std::exchange(m_held, std::nullopt);
+                    if (!held || m_finishing || openEditor() || held->row >= rowCount()) return;
+                    const QModelIndex index = viewIndex(held->row, held->field);
+                    if (!index.isValid() || !(index.flags() & Qt::ItemIsEditable)) return;
+                    m_view->setCurrentIndex(index);
+                    m_view->edit(index);
+                    if (QWidget* e = openEditor()) DataGridDelegate::setText(e, held->text);
+                });
         });
         connect(model, &QAbstractItemModel::dataChanged, this, [this] { recomputeFooter(); });
         connect(model, &QAbstractItemModel::rowsInserted, this, [this] { recomputeFooter(); });
@@ -300,6 +645,7 @@ void DataGrid::setModel(QAbstractItemModel* model) {
     }
     refreshFieldNames();
     applyColumns();
+    if (m_sortSection >= 0 && !m_sortHandler) sortRows();
     recomputeFooter();
 }
 
@@ -320,13 +666,33 @@ QString DataGrid::fieldOf(int column) const {
     return column >= 0 && column < m_fields.size() ? m_fields[column] : QString();
 }
 
+int DataGrid::toSourceRow(int viewRow) const {
+    if (viewRow < 0) return -1;
+    const QModelIndex s = m_sorter->mapToSource(m_sorter->index(viewRow, 0));
+    return s.isValid() ? s.row() : viewRow;
+}
+
+int DataGrid::toViewRow(int sourceRow) const {
+    if (!m_source || sourceRow < 0) return -1;
+    const QModelIndex v = m_sorter->mapFromSource(m_proxy->index(sourceRow, 0));
+    return v.isValid() ? v.row() : -1;
+}
+
+QModelIndex DataGrid::viewIndex(int row, const QString& field) const {
+    const int c = columnOf(field);
+    const int v = toViewRow(row);
+    if (c < 0 || v < 0) return {};
+    return m_sorter->index(v, c);
+}
+
 void DataGrid::applyColumns() {
+    // Showing a hidden column resizes its section: the program's doing, nothing to remember.
+    const bool applying = std::exchange(m_applyingWidths, true);
     QHeaderView* header = m_view->horizontalHeader();
     for (int c = 0; c < m_fields.size(); ++c) {
         const QString& f = m_fields[c];
         const bool listed = m_order.isEmpty() || m_order.contains(f, Qt::CaseInsensitive);
         m_view->setColumnHidden(c, !listed || m_hidden.contains(f));
-        if (m_widths.contains(f)) m_view->setColumnWidth(c, m_widths.value(f));
     }
     // Visual order follows the wanted order.
     int visual = 0;
@@ -337,8 +703,43 @@ void DataGrid::applyColumns() {
         if (from != visual) header->moveSection(from, visual);
         ++visual;
     }
-    m_proxy->headerDataChanged(Qt::Horizontal, 0, std::max(0, int(m_fields.size()) - 1));
+    if (!m_fields.isEmpty() && m_proxy->columnCount() == m_fields.size())
+        emit m_proxy->headerDataChanged(Qt::Horizontal, 0, int(m_fields.size()) - 1);
+    applyWidths();
+    m_applyingWidths = applying;
     m_footer->update();
+}
+
+void DataGrid::applyWidths() {
+    const bool applying = std::exchange(m_applyingWidths, true);
+    const QFontMetrics header(m_view->horizontalHeader()->font());
+    for (int c = 0; c < m_fields.size(); ++c) {
+        if (m_view->isColumnHidden(c)) continue;
+        const QString& f = m_fields[c];
+        int w = m_userWidths.value(f, 0);
+        if (w <= 0) {
+            // Without a width of the user's a column is as wide as the screen's default, its
+            // caption, its footer and (up to a limit) what its first rows hold; it only grows
+            // as longer values come, so it never jumps back and forth between reloads.
+            const QString caption =
+                m_proxy->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            w = std::max({36, m_widths.value(f, 0), header.horizontalAdvance(caption) + 12,
+                          header.horizontalAdvance(m_footer->values.value(f)) + 12,
+                          m_autoWidths.value(f, 0)});
+            if (!m_widths.contains(f)) {
+                const QFontMetrics cells(m_view->font());
+                const int rows = std::min(m_proxy->rowCount(), 200);
+                int content = 0;
+                for (int r = 0; r < rows; ++r)
+                    content = std::max(content, cells.horizontalAdvance(editText(
+                                                    m_proxy->index(r, c).data(Qt::DisplayRole))));
+                w = std::max(w, std::min(content + 12, 260));
+            }
+            m_autoWidths.insert(f, w);
+        }
+        if (m_view->columnWidth(c) != w) m_view->setColumnWidth(c, w);
+    }
+    m_applyingWidths = applying;
 }
 
 void DataGrid::setColumns(const QStringList& fields) {
@@ -372,8 +773,27 @@ bool DataGrid::isColumnVisible(const QString& field) const {
 
 void DataGrid::setColumnWidth(const QString& field, int width) {
     m_widths.insert(field, width);
+    applyWidths();
+}
+
+void DataGrid::setSampleWidth(const QString& field, const QString& sample) {
+    const QFontMetrics cells(m_view->font());
+    const QFontMetrics header(m_view->horizontalHeader()->font());
     const int c = columnOf(field);
-    if (c >= 0) m_view->setColumnWidth(c, width);
+    const QString caption = c >= 0 ? this->caption(field) : m_captions.value(field, field);
+    setColumnWidth(field, std::max(cells.horizontalAdvance(sample) + 12,
+                                   header.horizontalAdvance(caption) + 12));
+}
+
+int DataGrid::columnWidth(const QString& field) const {
+    const int c = columnOf(field);
+    return c >= 0 ? m_view->columnWidth(c) : 0;
+}
+
+void DataGrid::setMemoryKey(const QString& key) {
+    m_memoryKey = key;
+    m_userWidths = key.isEmpty() ? QHash<QString, int>() : ScreenMemory::columnWidths(key);
+    applyWidths();
 }
 
 void DataGrid::setEditable(const QStringList& fields) {
@@ -405,6 +825,13 @@ void DataGrid::setEditButton(const QString& field, bool on) {
 void DataGrid::setHighlighted(const QString& field, const QColor& colour) {
     m_highlight.insert(field, colour);
     m_view->viewport()->update();
+}
+
+void DataGrid::setUpperBound(const QString& field, double limit) {
+    if (limit > 0)
+        m_bounds.insert(field, limit);
+    else
+        m_bounds.remove(field);
 }
 
 void DataGrid::setFooterText(const QString& field, const QString& text) {
@@ -453,6 +880,7 @@ void DataGrid::recomputeFooter() {
                 break;
         }
     }
+    applyWidths();  // a sum that outgrew its column widens it
     m_footer->update();
 }
 
@@ -499,7 +927,7 @@ void DataGrid::setRowColour(RowColour colour) {
 
 int DataGrid::currentRow() const {
     const QModelIndex i = m_view->currentIndex();
-    return i.isValid() ? i.row() : -1;
+    return i.isValid() ? toSourceRow(i.row()) : -1;
 }
 
 QString DataGrid::currentField() const {
@@ -509,9 +937,11 @@ QString DataGrid::currentField() const {
 
 void DataGrid::setCurrent(int row, const QString& field) {
     if (!m_source || row < 0) return;
-    while (row >= m_proxy->rowCount() && m_proxy->canFetchMore({}))
-        m_proxy->fetchMore({});
-    if (row >= m_proxy->rowCount()) return;
+    while (row >= m_source->rowCount() && m_source->canFetchMore({}))
+        m_source->fetchMore({});
+    if (row >= m_source->rowCount()) return;
+    const int viewRow = toViewRow(row);
+    if (viewRow < 0) return;
     int column = field.isEmpty() ? -1 : columnOf(field);
     if (column < 0 || m_view->isColumnHidden(column)) {
         QHeaderView* header = m_view->horizontalHeader();
@@ -524,7 +954,7 @@ void DataGrid::setCurrent(int row, const QString& field) {
         }
     }
     if (column < 0) return;
-    const QModelIndex index = m_proxy->index(row, column);
+    const QModelIndex index = m_sorter->index(viewRow, column);
     m_view->setCurrentIndex(index);
     m_view->scrollTo(index);
 }
@@ -539,24 +969,47 @@ int DataGrid::rowCount() const {
     return m_source ? m_source->rowCount() : 0;
 }
 
-void DataGrid::moveToNextCell() {
+void DataGrid::moveToNextCell(bool forward) {
     const QModelIndex current = m_view->currentIndex();
     QHeaderView* header = m_view->horizontalHeader();
+    QList<int> columns;  // visible columns in the order shown
+    for (int v = 0; v < header->count(); ++v) {
+        const int c = header->logicalIndex(v);
+        if (!m_view->isColumnHidden(c)) columns << c;
+    }
+    if (columns.isEmpty()) return;
+    auto go = [this](int viewRow, int column) {
+        const QModelIndex index = m_sorter->index(viewRow, column);
+        m_view->setCurrentIndex(index);
+        m_view->scrollTo(index);
+    };
     if (!current.isValid()) {
-        setCurrent(0);
+        if (m_sorter->rowCount() > 0) go(0, columns.first());
         return;
     }
-    for (int v = header->visualIndex(current.column()) + 1; v < header->count(); ++v) {
-        const int c = header->logicalIndex(v);
-        if (!m_view->isColumnHidden(c)) {
-            m_view->setCurrentIndex(m_proxy->index(current.row(), c));
-            return;
-        }
+    const int at = columns.indexOf(current.column());
+    if (!forward) {
+        if (at > 0)
+            go(current.row(), columns[at - 1]);
+        else if (m_wrapInRow)
+            go(current.row(), columns.last());
+        else if (current.row() > 0)
+            go(current.row() - 1, columns.last());
+        return;
+    }
+    if (at >= 0 && at + 1 < columns.size()) {
+        go(current.row(), columns[at + 1]);
+        return;
+    }
+    emit lineFinished(toSourceRow(current.row()));
+    if (m_wrapInRow) {
+        go(current.row(), columns.first());
+        return;
     }
     const int next = current.row() + 1;
-    if (next >= m_proxy->rowCount() && m_proxy->canFetchMore({})) m_proxy->fetchMore({});
-    if (next < m_proxy->rowCount()) {
-        setCurrent(next);
+    if (next >= m_sorter->rowCount() && m_sorter->canFetchMore({})) m_sorter->fetchMore({});
+    if (next < m_sorter->rowCount()) {
+        go(next, columns.first());
         return;
     }
     if (m_appendOnLastRow) emit appendRowRequested();
@@ -565,28 +1018,155 @@ void DataGrid::moveToNextCell() {
 void DataGrid::onHeaderClicked(int section) {
     const QString field = fieldOf(section);
     if (field.isEmpty()) return;
+    commitEditor();
     m_sortOrder = (m_sortSection == section && m_sortOrder == Qt::AscendingOrder)
                       ? Qt::DescendingOrder
                       : Qt::AscendingOrder;
     m_sortSection = section;
     if (m_sortHandler)
         m_sortHandler(field, m_sortOrder);
-    else if (m_source)
-        m_source->sort(section, m_sortOrder);
+    else
+        sortRows();
     m_view->horizontalHeader()->setSortIndicatorShown(true);
     m_view->horizontalHeader()->setSortIndicator(section, m_sortOrder);
     emit sortRequested(field, m_sortOrder);
 }
 
+void DataGrid::sortRows() {
+    if (!m_source || m_sortSection < 0 || m_sortSection >= m_source->columnCount()) return;
+    // Every row takes part: a lazily fetched list is read to its end first.
+    while (m_source->canFetchMore({}))
+        m_source->fetchMore({});
+    m_sorter->sortRows(m_sortSection, m_sortOrder);
+}
+
 bool DataGrid::writeCell(int row, int column, const QVariant& value) {
     const QString field = fieldOf(column);
-    if (!m_writer || field.isEmpty()) return false;
+    if (!m_writer || field.isEmpty() || row < 0) return false;
     const QVariant old = this->value(row, field);
-    if (old.toString() == value.toString()) return false;
+    if (editText(old) == value.toString()) return false;
     if (!m_writer(row, field, value)) return false;
-    // The screen reloads the list in answer; doing it after the editor has closed keeps the view's
-    // editing state consistent.
+    // The screen reloads the list in answer, after the key that wrote the value is done.
     QTimer::singleShot(0, this, [this, row, field] { emit cellEdited(row, field); });
+    return true;
+}
+
+QWidget* DataGrid::openEditor() const {
+    if (!m_editor) return nullptr;
+    return m_view->isEditing() ? m_editor.data() : nullptr;
+}
+
+QString DataGrid::editorText(QWidget* editor) const {
+    if (auto* box = qobject_cast<QComboBox*>(editor)) return box->currentText();
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) return line->text();
+    if (auto* inner = editor->findChild<QLineEdit*>(QStringLiteral("edit"))) return inner->text();
+    return {};
+}
+
+bool DataGrid::isEditing() const {
+    return openEditor() != nullptr;
+}
+
+bool DataGrid::commitEditor() {
+    QWidget* e = openEditor();
+    return e ? finishEditing(e, Move::None) : true;
+}
+
+bool DataGrid::finishEditing(QWidget* editor, Move move) {
+    if (m_finishing || !editor) return false;
+    m_finishing = true;
+    const QPersistentModelIndex index = m_editorIndex;
+    const QString text = editorText(editor);
+    // The editor is gone before anything is written: whatever the writing shows (a message box
+    // with an event loop of its own) finds no editor half-way through being committed.
+    m_view->closeEditorQuietly(editor);
+    m_editor = nullptr;
+    resetBurst();
+
+    bool ok = true;
+    int row = -1;
+    QString field;
+    if (index.isValid()) {
+        row = toSourceRow(index.row());
+        field = fieldOf(index.column());
+        if (editText(value(row, field)) != text) {
+            ok = confirmBound(field, text) && writeCell(row, index.column(), text);
+        }
+    }
+    if (move != Move::None && row >= 0 && row < rowCount()) {
+        // A reload while writing may have moved the cursor; a refused value keeps it here.
+        setCurrent(row, field);
+        if (ok) moveToNextCell(move == Move::Next);
+    }
+    m_finishing = false;
+    return ok;
+}
+
+void DataGrid::cancelEditing(QWidget* editor) {
+    if (m_finishing || !editor) return;
+    m_finishing = true;
+    m_view->closeEditorQuietly(editor);
+    m_editor = nullptr;
+    m_finishing = false;
+}
+
+bool DataGrid::confirmBound(const QString& field, const QString& text) {
+    const auto bound = m_bounds.constFind(field);
+    if (bound == m_bounds.cend()) return true;
+    const auto v = typedNumber(text);
+    if (!v || std::fabs(*v) <= *bound) return true;
+    return MessageBoxes::ask(
+        this,
+        QStringLiteral("%1 %2 超出常用范围（%3），可能是扫描或输入有误。\n是否确定要保留这个数值?")
+            .arg(caption(field), text.trimmed(),
+                 QLocale(QLocale::Chinese, QLocale::China).toString(*bound, 'f', 0)),
+        QStringLiteral("提示信息"), Refusal::Icon::Warning);
+}
+
+void DataGrid::clearCurrentCell() {
+    const QModelIndex current = m_view->currentIndex();
+    if (!current.isValid() || !(current.flags() & Qt::ItemIsEditable) || m_finishing) return;
+    const int row = toSourceRow(current.row());
+    const QString field = fieldOf(current.column());
+    if (editText(value(row, field)).isEmpty()) return;
+    m_finishing = true;
+    writeCell(row, current.column(), QString());
+    m_finishing = false;
+}
+
+qint64 DataGrid::eventTime(const QKeyEvent* e) const {
+    // The window system's time of the key press when it gives one (keys queued while the program
+    // was busy keep their real spacing), else the time it arrives here.
+    return e->timestamp() != 0 ? qint64(e->timestamp()) : m_clock.elapsed();
+}
+
+void DataGrid::noteKey(const QKeyEvent* e) {
+    if (isModifierKey(e->key())) return;
+    if (e->isAutoRepeat() || !isPrintable(e)) {
+        resetBurst();
+        return;
+    }
+    const qint64 now = eventTime(e);
+    if (m_burstLast < 0 || now - m_burstLast > kScanMaxGapMs) m_burst.clear();
+    m_burst += e->text();
+    m_burstLast = now;
+}
+
+void DataGrid::resetBurst() {
+    m_burst.clear();
+    m_burstLast = -1;
+}
+
+bool DataGrid::takeScan(const QKeyEvent* enter) {
+    const bool scan = m_burst.size() >= kScanMinLength && m_burstLast >= 0 &&
+                      eventTime(enter) - m_burstLast <= kScanMaxGapMs;
+    const QString code = m_burst;
+    resetBurst();
+    if (!scan) return false;
+    if (isSignalConnected(QMetaMethod::fromSignal(&DataGrid::scanned)))
+        QTimer::singleShot(0, this, [this, code] { emit scanned(code); });
+    else
+        QApplication::beep();
     return true;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QSet>
 #include <QSqlRecord>
@@ -10,31 +12,44 @@
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QAbstractItemModel;
+class QKeyEvent;
 
 namespace dd {
 
 class Database;
 class DataGridProxy;
+class DataGridSorter;
 class DataGridView;
 class DataGridFooter;
 
 // The grid of every list screen: a table view over any item model (usually a QSqlQueryModel, which
 // fetches rows lazily as the view scrolls) with a footer row of sums and texts, captions and
-// visibility from the screen-label settings, title-click sorting, pick lists and edit buttons per
-// column, row colours, and Enter/Tab moving to the next cell.
+// visibility from the screen-label settings, title-click sorting (Chinese text in pinyin order),
+// pick lists and edit buttons per column, row colours, and column widths remembered per user.
 //
-// Columns are addressed by the model's field name (the header text the model reports), never by
-// position, so a query that gains a column keeps every setting in place.
+// Keyboard entry is the grid's own, the same on every screen: Enter and Tab commit the cell and
+// move exactly one column; Esc drops what was typed; an emptied cell is an empty value (Delete
+// empties a cell); typing outside an editable cell does nothing (no type-ahead search); a barcode
+// scanner's burst of keys ending in Enter is never a cell value but goes to scanned(); a number
+// beyond a column's sane bound is asked about before it is kept. An editor is always closed before
+// its value is written, so a message box shown while writing cannot meet a half-closed editor.
+//
+// Rows are the model's rows everywhere in this interface (also while the view is sorted); columns
+// are addressed by the model's field name (the header text the model reports), never by position,
+// so a query that gains a column keeps every setting in place.
 class DataGrid : public QWidget {
     Q_OBJECT
 public:
     enum class Footer { None, Text, Sum, Value };
+    // What Enter does outside an editor: move to the next cell, or activate the row (pickers).
+    enum class EnterAction { NextCell, Activate };
 
     // Writes one edited cell. Returns false to refuse the value (the cell keeps its old value).
     using CellWriter = std::function<bool(int row, const QString& field, const QVariant& value)>;
-    // Re-runs the list ordered by a field (title click); the grid restores nothing by itself.
+    // Re-runs the list ordered by a field (title click); without one the grid sorts its rows.
     using SortHandler = std::function<void(const QString& field, Qt::SortOrder order)>;
     // Background colour of a whole row; an invalid colour keeps the default.
     using RowColour = std::function<QColor(int row)>;
@@ -54,7 +69,14 @@ public:
     QString caption(const QString& field) const;
     void setColumnVisible(const QString& field, bool visible);
     bool isColumnVisible(const QString& field) const;
+    // The default width of a column (a width the user dragged wins, see setMemoryKey).
     void setColumnWidth(const QString& field, int width);
+    // A default width that shows `sample` (and the caption) whole: a 13-digit code, a date, a
+    // customer name.
+    void setSampleWidth(const QString& field, const QString& sample);
+    int columnWidth(const QString& field) const;
+    // Column widths the user sets are remembered per user under this key.
+    void setMemoryKey(const QString& key);
     // Cells of these fields can be edited (through the cell writer).
     void setEditable(const QStringList& fields);
     void setReadOnly(const QString& field, bool readOnly = true);
@@ -65,6 +87,9 @@ public:
     void setEditButton(const QString& field, bool on = true);
     // A column drawn with a highlight colour (the quantity the operator types).
     void setHighlighted(const QString& field, const QColor& colour = QColor(255, 255, 200));
+    // A number typed into the field whose size is beyond `limit` is kept only after the user
+    // confirms it (a scan into a quantity cell, a price typed with extra digits).
+    void setUpperBound(const QString& field, double limit);
 
     // Footer: a fixed text, the sum of the column over all rows, or a value set by the screen (for
     // long lazily-fetched lists, where the screen asks the database for the sum).
@@ -89,6 +114,9 @@ public:
     // Enter/Tab past the last cell of the last row emits appendRowRequested.
     void setAppendOnLastRow(bool on) { m_appendOnLastRow = on; }
     bool appendOnLastRow() const { return m_appendOnLastRow; }
+    // Enter/Tab from the last column goes back to the first column of the same row.
+    void setWrapInRow(bool on) { m_wrapInRow = on; }
+    void setEnterAction(EnterAction action) { m_enterAction = action; }
 
     // Field name of a model column; -1 / empty when unknown.
     int columnOf(const QString& field) const;
@@ -98,9 +126,21 @@ public:
     void setCurrent(int row, const QString& field = {});
     QVariant value(int row, const QString& field) const;
     int rowCount() const;
+    // The view's index of a model row and field (for clicks in tests and screens).
+    QModelIndex viewIndex(int row, const QString& field) const;
 
-    // Called by the view's key handling; public for the delegate.
-    void moveToNextCell();
+    // An open cell editor, and writing what it holds now (before a save or a print): false when
+    // the value was refused (the editor is closed either way).
+    bool isEditing() const;
+    bool commitEditor();
+
+    // Enter/Tab from the current cell: one column on (back with `forward` false).
+    void moveToNextCell(bool forward = true);
+
+    // Scanner detection (public for the screens' own boxes and for tests): a burst is at least
+    // kScanMinLength characters with no gap above kScanMaxGapMs, followed by Enter as quickly.
+    static constexpr int kScanMinLength = 4;
+    static constexpr int kScanMaxGapMs = 35;
 
 signals:
     void currentRowChanged(int row);
@@ -109,20 +149,51 @@ signals:
     void appendRowRequested();
     void sortRequested(const QString& field, Qt::SortOrder order);
     void rowDoubleClicked(int row);
+    // Enter on a row when the grid activates rows (pickers).
+    void rowActivated(int row);
+    // Enter or Tab left the last column of a row: the line is finished.
+    void lineFinished(int row);
+    // Esc outside an editor (when nothing is connected, the key goes on to the window).
+    void escapePressed();
+    // A scanner's burst typed into the grid, never written into a cell.
+    void scanned(const QString& code);
 
 private:
     friend class DataGridProxy;
     friend class DataGridDelegate;
+    friend class DataGridFooter;
+    friend class DataGridView;
+
+    // Where the cursor goes after an edit: nowhere (the cursor was moved already, or the editor
+    // lost the focus), or one cell on or back.
+    enum class Move { None, Next, Previous };
 
     void refreshFieldNames();
     void applyLabelsToFields();
     void applyColumns();
+    void applyWidths();
     void recomputeFooter();
     void onHeaderClicked(int section);
+    void sortRows();
     bool writeCell(int row, int column, const QVariant& value);
+    // The editing protocol.
+    bool finishEditing(QWidget* editor, Move move);
+    void cancelEditing(QWidget* editor);
+    QWidget* openEditor() const;
+    QString editorText(QWidget* editor) const;
+    bool confirmBound(const QString& field, const QString& text);
+    void clearCurrentCell();
+    // Keys: the view's and the editors' go through here.
+    void noteKey(const QKeyEvent* e);
+    void resetBurst();
+    bool takeScan(const QKeyEvent* enter);
+    qint64 eventTime(const QKeyEvent* e) const;
+    int toSourceRow(int viewRow) const;
+    int toViewRow(int sourceRow) const;
 
     DataGridView* m_view = nullptr;
     DataGridFooter* m_footer = nullptr;
+    DataGridSorter* m_sorter = nullptr;
     DataGridProxy* m_proxy = nullptr;
     QPointer<QAbstractItemModel> m_source;
 
@@ -132,12 +203,17 @@ private:
     QHash<QString, QString> m_customCaptions;  // from the screen labels, win over the defaults
     QSqlRecord m_labels;
     QSet<QString> m_hidden;
-    QHash<QString, int> m_widths;
+    QHash<QString, int> m_widths;      // defaults set by the screen
+    QHash<QString, int> m_userWidths;  // dragged by the user, remembered
+    QHash<QString, int> m_autoWidths;  // fitted to caption, footer and values
+    QString m_memoryKey;
+    bool m_applyingWidths = false;
     QSet<QString> m_editable;
     QSet<QString> m_readOnly;
     QHash<QString, QStringList> m_pickLists;
     QSet<QString> m_editButtons;
     QHash<QString, QColor> m_highlight;
+    QHash<QString, double> m_bounds;
 
     struct FooterCell {
         Footer kind = Footer::None;
@@ -150,11 +226,26 @@ private:
     SortHandler m_sortHandler;
     RowColour m_rowColour;
     bool m_appendOnLastRow = false;
+    bool m_wrapInRow = false;
+    EnterAction m_enterAction = EnterAction::NextCell;
     int m_sortSection = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 
-    friend class DataGridFooter;
-    friend class DataGridView;
+    // The editing protocol's state: the one open editor and its cell.
+    QPointer<QWidget> m_editor;
+    QPersistentModelIndex m_editorIndex;
+    bool m_finishing = false;  // an editor is being closed and written
+    struct HeldEditor {
+        int row = -1;
+        QString field;
+        QString text;
+    };
+    std::optional<HeldEditor> m_held;  // an editor taken down by a reload, opened again after it
+
+    // The current burst of quickly typed characters.
+    QString m_burst;
+    qint64 m_burstLast = -1;
+    QElapsedTimer m_clock;
 };
 
 }  // namespace dd

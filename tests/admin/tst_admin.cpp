@@ -1,7 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "TempDatabase.h"
 #include "admin/BackupCopy.h"
@@ -153,7 +153,8 @@ private Q_SLOTS:
         const Outcome<Session> r = Users(t.db()).login(typedId, typedPassword);
         QCOMPARE(r.ok(), ok);
         if (ok) {
-            QCOMPARE(r->user, typedId.trimmed());  // the operator name is the typed ID
+            QCOMPARE(r->user, QStringLiteral("Admin"));      // the stored name names the user
+            QCOMPARE(r->operatorName(), typedId.trimmed());  // the operator is the typed ID
             QCOMPARE(r->right, QStringLiteral("管理"));
         } else {
             QCOMPARE(r.refusal().message, QStringLiteral("密码不正确,请重新输入!"));

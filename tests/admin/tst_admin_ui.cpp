@@ -1,15 +1,18 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
-#include <QtTest>
+#include <QTableView>
+#include <QTest>
 
+#include "ScreenFixture.h"
 #include "TempDatabase.h"
 #include "admin/LoginDialog.h"
 #include "admin/UserManagement.h"
 #include "admin/Users.h"
 #include "data/Clock.h"
+#include "widgets/DataGrid.h"
 #include "widgets/MessageBoxes.h"
 
 using namespace dd;
@@ -49,7 +52,8 @@ private Q_SLOTS:
         dlg.passwordBox()->setText(QStringLiteral("Pw"));
         QTest::mouseClick(dlg.loginButton(), Qt::LeftButton);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
-        QCOMPARE(dlg.session().user, QStringLiteral("admin"));
+        QCOMPARE(dlg.session().user, QStringLiteral("Admin"));
+        QCOMPARE(dlg.session().operatorName(), QStringLiteral("admin"));
         QCOMPARE(dlg.session().right, QStringLiteral("管理"));
     }
 
@@ -120,6 +124,42 @@ private Q_SLOTS:
         MessageBoxes::setAnswer(true);
         QTest::mouseClick(screen.deleteButton(), Qt::LeftButton);
         QCOMPARE(screen.list()->rowCount(), 1);
+    }
+
+    // By keyboard: typing in the list moves nothing; Alt+A, the card filled with Enter between the
+    // boxes, Enter on 保存.
+    void userManagementByKeyboard() {
+        MessageBoxes::stopRecording();
+        test::ScreenFixture f;
+        QVERIFY(
+            Users(f.db())
+                .add({QStringLiteral("小王"), QString(), QStringLiteral("操作"), false}, QString())
+                .ok());
+        UserManagement screen(f.ctx());
+        QVERIFY(test::ScreenFixture::show(&screen, screen.size()));
+        test::BoxAnswerer boxes;
+        screen.list()->view()->setFocus();
+        screen.selectUser(QStringLiteral("Admin"));
+        test::type(QStringLiteral("小"));
+        QCOMPARE(screen.idEdit()->text(), QStringLiteral("Admin"));
+        test::press(Qt::Key_A, Qt::AltModifier);  // "&A增加"
+        QTRY_COMPARE(QApplication::focusWidget(), screen.idEdit());
+        test::type(QStringLiteral("张会计"));
+        test::press(Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), screen.passwordEdit());
+        test::type(QStringLiteral("pw9"));
+        test::press(Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), screen.postEdit());
+        test::type(QStringLiteral("会计"));
+        test::press(Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), screen.rightBox());
+        test::press(Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), screen.saveButton());
+        test::press(Qt::Key_Return);
+        QTRY_VERIFY(boxes.seen().contains(QStringLiteral("资料已保存!")));
+        QCOMPARE(screen.list()->rowCount(), 3);
+        QCOMPARE(Users(f.db()).find(QStringLiteral("张会计"))->post, QStringLiteral("会计"));
+        QVERIFY(Users(f.db()).login(QStringLiteral("张会计"), QStringLiteral("pw9")).ok());
     }
 };
 

@@ -1,5 +1,5 @@
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "TempDatabase.h"
 
@@ -27,7 +27,13 @@ private Q_SLOTS:
 
         QCOMPARE(cli({"user", "add", "张会计", "--right", "财务", "--password", "Pw 1"}).code, 0);
         QCOMPARE(cli({"user", "add", "x", "--right", "老板"}).code, 1);
-        QCOMPARE(cli({"user", "passwd", "Admin", "--password", "Secret"}).code, 0);
+        // From the first password on, every command logs in: no default Admin any more, even
+        // while Admin itself has no password.
+        r = cli({"user", "passwd", "Admin", "--password", "Secret"});
+        QCOMPARE(r.code, 2);
+        QVERIFY(r.err.contains(QStringLiteral("--user")));
+        QCOMPARE(cli({"--user", "Admin", "user", "passwd", "Admin", "--password", "Secret"}).code,
+                 0);
 
         r = cli({QStringLiteral("user"), QStringLiteral("list")});
         QCOMPARE(r.code, 2);  // Admin has a password now: no silent default

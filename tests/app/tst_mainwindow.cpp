@@ -1,17 +1,34 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QToolBar>
-#include <QtTest>
+#include <QTreeWidget>
 
+#include "ScreenFixture.h"
 #include "TempDatabase.h"
 #include "admin/Users.h"
+#include "app/GuideWindow.h"
 #include "app/HelpMenu.h"
 #include "app/MainWindow.h"
+#include "app/QtTranslations.h"
 #include "data/Clock.h"
 #include "data/DemoData.h"
 #include "data/Settings.h"
+#include "data/Version.h"
+#include "desk/CustomerPanel.h"
+#include "desk/DeskPage.h"
+#include "records/RecordListModel.h"
+#include "records/RecordsPage.h"
 #include "widgets/MessageBoxes.h"
 
 using namespace dd;
@@ -181,6 +198,11 @@ private Q_SLOTS:
             }
         }
 
+        // Enter on a link opens it, as Space does.
+        QAbstractButton* alarm = w.reportLink(QStringLiteral("库存报警查询"));
+        QTest::keyClick(alarm, Qt::Key_Return);
+        QTRY_COMPARE(counting.opened.value(QStringLiteral("库存报警查询")), 2);
+
         // The toolbar keeps its order; the other gated launchers refuse with their own text.
         const QStringList order = {"客户订单&R", "进货管理&J", "产品资料&Z", "用户管理&E",
                                    "客户资料&U", "供应商&G",   "系统设置&S", "界面设置&C",
@@ -215,6 +237,92 @@ private Q_SLOTS:
         const QString html = QString::fromUtf8(f.readAll());
         QVERIFY(html.contains(QStringLiteral("id=\"getting-started\"")));  // where 视频教程 opens
         QVERIFY(html.contains(QStringLiteral("快速入门")));
+        // Every picture and every link inside the guide leads somewhere.
+        const QDir dir = QFileInfo(guide).dir();
+        static const QRegularExpression image(QStringLiteral("<img[^>]*src=\"([^\"]+)\""));
+        int pictures = 0;
+        for (const auto& m : image.globalMatch(html)) {
+            ++pictures;
+            QVERIFY2(!QImage(dir.filePath(m.captured(1))).isNull(), qPrintable(m.captured(1)));
+        }
+        QVERIFY(pictures > 0);
+        static const QRegularExpression link(QStringLiteral("href=\"#([^\"]+)\""));
+        for (const auto& m : link.globalMatch(html))
+            QVERIFY2(html.contains(QStringLiteral("id=\"%1\"").arg(m.captured(1))),
+                     qPrintable(m.captured(1)));
+    }
+
+    // "帮助" opens the guide in its own window, "视频教程" at the getting-started section; Esc
+    // closes it, and opening it again reuses the window.
+    void helpMenuOpensTheGuide() {
+        test::TempDatabase t;
+        FixedClock clock(QDate(2026, 12, 12));
+        QTemporaryDir data;
+        AppContext ctx{t.db(), Session{QStringLiteral("Admin"), QStringLiteral("管理")}, clock,
+                       data.path()};
+        MainWindow w(ctx);
+        w.setExitBackupEnabled(false);
+        w.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        auto trigger = [&](const QString& item) {
+            std::unique_ptr<QMenu> menu(HelpMenu::create(&w, &t.db()));
+            for (QAction* a : menu->actions())
+                if (a->text() == item) a->trigger();
+        };
+        trigger(QStringLiteral("帮助"));
+        auto* guide = w.findChild<GuideWindow*>();
+        QVERIFY(guide);
+        QVERIFY(guide->isVisible());
+        QTextBrowser* browser = guide->browser();
+        QCOMPARE(browser->source().toLocalFile(), HelpMenu::guideFile());
+        QVERIFY(browser->toPlainText().contains(QStringLiteral("快速入门")));
+        // The pictures load from beside the guide.
+        int images = 0;
+        for (QTextBlock b = browser->document()->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextImageFormat img = it.fragment().charFormat().toImageFormat();
+                if (!img.isValid()) continue;
+                ++images;
+                QVERIFY2(
+                    !browser->loadResource(QTextDocument::ImageResource, QUrl(img.name())).isNull(),
+                    qPrintable(img.name()));
+            }
+        QVERIFY(images > 0);
+
+        browser->verticalScrollBar()->setValue(0);
+        trigger(QStringLiteral("视频教程"));
+        QCOMPARE(w.findChildren<GuideWindow*>().size(), 1);
+        QCOMPARE(browser->source().fragment(), QStringLiteral("getting-started"));
+
+        QTest::keyClick(browser, Qt::Key_Escape);
+        QVERIFY(!guide->isVisible());
+    }
+
+    void aboutNamesVersionAndDatabase() {
+        test::TempDatabase t;
+        const QString text = HelpMenu::aboutText(&t.db());
+        QVERIFY(text.contains(QStringLiteral("版本 %1").arg(QString::fromUtf8(kVersion))));
+        QVERIFY(text.contains(dd::test::usingPostgres() ? QStringLiteral("PostgreSQL")
+                                                        : QStringLiteral("SQLite 文件")));
+        QVERIFY(!QString::fromUtf8(kVersion).isEmpty());
+    }
+
+    // The version is answered without a display: it works on a server or over ssh.
+    void versionWithoutDisplay() {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/deliverydesk"),
+                {QStringLiteral("--version")});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
+                 QStringLiteral("deliverydesk %1").arg(QString::fromUtf8(kVersion)));
     }
 
     void closingWritesTheDaysBackup() {
@@ -232,6 +340,93 @@ private Q_SLOTS:
         auto db = Database::open(QStringLiteral("sqlite:") + copy, Database::OpenMode::MustExist);
         QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM usertable")).toInt(), 1);
         QVERIFY(!t->scalar(QStringLiteral("SELECT bk_time FROM bktime")).toString().isEmpty());
+    }
+
+    // The keyboard from the start: the customer tree has it, and every toolbar accelerator shown
+    // opens its screen (the page's own button wins where both carry the letter).
+    void keyboardFromTheStart_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("opens");
+        QTest::newRow("Alt+Z catalogue") << 0 << int(Qt::Key_Z) << "dd::ProductCatalogue";
+        QTest::newRow("Alt+E users") << 0 << int(Qt::Key_E) << "dd::UserManagement";
+        QTest::newRow("Alt+P formats") << 0 << int(Qt::Key_P) << "dd::FormatChooser";
+        QTest::newRow("Alt+H help") << 0 << int(Qt::Key_H) << "QMenu";
+        QTest::newRow("Alt+H help, records") << 1 << int(Qt::Key_H) << "QMenu";
+        QTest::newRow("Alt+E on the records: 修改送货单")
+            << 1 << int(Qt::Key_E) << "dd::NoteEditDialog";
+    }
+    void keyboardFromTheStart() {
+        QFETCH(int, tab);
+        QFETCH(int, key);
+        QFETCH(QString, opens);
+        MessageBoxes::stopRecording();
+        test::ScreenFixture f;
+        test::addNote(f.db(), "2026120001", "甲公司", "未打印", {{"A", "螺丝", 1, 8}},
+                      QDate(2026, 12, 12));
+        test::addCustomer(f.db(), "甲公司");
+        QTemporaryDir data;
+        f.ctx().dataFolder = data.path();
+        MainWindow w(f.ctx());
+        w.setExitBackupEnabled(false);
+        w.start();
+        QVERIFY(test::ScreenFixture::show(&w));
+        auto* desk = qobject_cast<DeskPage*>(w.tabs()->widget(0));
+        QVERIFY(desk);
+        QTRY_COMPARE(QApplication::focusWidget(), desk->customerPanel()->tree());
+        if (tab == 1) {
+            w.tabs()->setCurrentIndex(1);
+            QVERIFY(w.recordsPage()->listModel()->waitUntilLoaded(30000, true));
+        }
+        QStringList opened;
+        test::BoxAnswerer answer;
+        answer.setOtherDialog([&](QWidget* dialog) {
+            opened << QString::fromLatin1(dialog->metaObject()->className());
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        test::press(key, Qt::AltModifier);
+        if (opens == QLatin1String("QMenu")) {
+            QMenu* menu = nullptr;
+            QTRY_VERIFY((menu = w.findChild<QMenu*>(QStringLiteral("helpMenu"))) &&
+                        menu->isVisible());
+            menu->close();
+        } else if (opens == QLatin1String("dd::UserManagement")) {
+            QTRY_VERIFY(w.findChild<QWidget*>(QStringLiteral("UserManagement")) &&
+                        w.findChild<QWidget*>(QStringLiteral("UserManagement"))->isVisible());
+        } else {
+            QTRY_COMPARE(opened, QStringList(opens));
+        }
+        QVERIFY(answer.seen().isEmpty());
+    }
+
+    void windowIsRememberedPerUser() {
+        test::ScreenFixture f;
+        QTemporaryDir data;
+        f.ctx().dataFolder = data.path();
+        {
+            MainWindow w(f.ctx());
+            w.setExitBackupEnabled(false);
+            w.start();
+            w.showRemembered();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.showNormal();
+            w.setGeometry(40, 50, 1100, 700);
+            QTest::qWait(50);
+            w.close();
+        }
+        MainWindow again(f.ctx());
+        again.setExitBackupEnabled(false);
+        again.start();
+        again.showRemembered();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QCOMPARE(again.size(), QSize(1100, 700));
+    }
+
+    void qtDialogsSpeakChinese() {
+        QVERIFY(loadQtTranslations(*qApp));
+        QMessageBox box(QMessageBox::Question, QStringLiteral("信息"), QStringLiteral("?"),
+                        QMessageBox::Ok | QMessageBox::Cancel);
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
     }
 };
 

@@ -9,16 +9,15 @@
 #include <QRandomGenerator>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
-#include "TempDatabase.h"
+#include "ScreenFixture.h"
 #include "cheques/ChequeScreen.h"
 #include "cheques/Cheques.h"
 #include "cheques/LabelDialog.h"
 #include "cheques/TemplateDesign.h"
 #include "data/BuiltinTemplates.h"
-#include "data/Clock.h"
 #include "masterdata/ProductCatalogue.h"
 #include "report/ReportDesigner.h"
 #include "report/TemplateXml.h"
@@ -53,23 +52,16 @@ void enter() {
 class TestChequeUi : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<test::TempDatabase> m_tdb;
+    std::unique_ptr<test::ScreenFixture> m_f;
     std::unique_ptr<QTemporaryDir> m_data;
-    FixedClock m_clock{QDate(2010, 10, 20)};
-    std::unique_ptr<AppContext> m_ctx;
     QList<report::Report> m_previews;
 
-    AppContext& ctx() {
-        m_ctx = std::make_unique<AppContext>(
-            AppContext{m_tdb->db(), Session{QStringLiteral("Admin"), QStringLiteral("管理")},
-                       m_clock, m_data->path()});
-        return *m_ctx;
-    }
-    int stored() { return m_tdb->db().scalar(QStringLiteral("SELECT COUNT(*) FROM zp")).toInt(); }
+    AppContext& ctx() { return m_f->context(test::ScreenFixture::admin(), m_data->path()); }
+    int stored() { return m_f->db().scalar(QStringLiteral("SELECT COUNT(*) FROM zp")).toInt(); }
 
 private Q_SLOTS:
     void init() {
-        m_tdb = std::make_unique<test::TempDatabase>();
+        m_f = std::make_unique<test::ScreenFixture>(QDateTime(QDate(2010, 10, 20), QTime(9, 0)));
         m_data = std::make_unique<QTemporaryDir>();
         m_previews.clear();
         MessageBoxes::startRecording(true);
@@ -78,8 +70,7 @@ private Q_SLOTS:
     void cleanup() {
         MessageBoxes::stopRecording();
         TemplateDesign::setRunner({});
-        m_ctx.reset();
-        m_tdb.reset();
+        m_f.reset();
         m_data.reset();
     }
 
@@ -143,7 +134,7 @@ private Q_SLOTS:
         QTest::keyClick(&w, Qt::Key_S, Qt::AltModifier);
         QTRY_COMPARE(MessageBoxes::last().text, QStringLiteral("资料已经保存"));
         QCOMPARE(stored(), 1);
-        QSqlQuery q = m_tdb->db().query(QStringLiteral("SELECT * FROM zp"));
+        QSqlQuery q = m_f->db().query(QStringLiteral("SELECT * FROM zp"));
         QVERIFY(q.next());
         QCOMPARE(q.value(QStringLiteral("币别")).toString(), QStringLiteral("美元"));
         QCOMPARE(q.value(QStringLiteral("金额小写")).toDouble(), 1234.5);
@@ -168,10 +159,10 @@ private Q_SLOTS:
 
     // Leaving with unsaved edits asks; No leaves the register as it was. Deleting asks too.
     void closeAndDeleteAsk() {
-        Cheques(m_tdb->db()).insert(Cheques::blank());
+        Cheques(m_f->db()).insert(Cheques::blank());
         QVariantMap second = Cheques::blank();
         second.insert(QStringLiteral("收款人"), QStringLiteral("乙"));
-        Cheques(m_tdb->db()).insert(second);
+        Cheques(m_f->db()).insert(second);
         {
             ChequeScreen w(ctx());
             w.show();
@@ -185,7 +176,7 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             QCOMPARE(MessageBoxes::last().text, QStringLiteral("支票资料已修改, 是否保存?"));
             QVERIFY(!w.isVisible());
-            QCOMPARE(m_tdb->db()
+            QCOMPARE(m_f->db()
                          .scalar(QStringLiteral("SELECT COUNT(*) FROM zp WHERE 银行名称 = '农行'"))
                          .toInt(),
                      0);
@@ -204,10 +195,9 @@ private Q_SLOTS:
         QTest::keyClick(&w, Qt::Key_D, Qt::AltModifier);
         QTRY_COMPARE(stored(), 1);
         QCOMPARE(w.grid()->rowCount(), 1);
-        QCOMPARE(m_tdb->db()
-                     .scalar(QStringLiteral("SELECT COUNT(*) FROM zp WHERE 收款人 = '乙'"))
-                     .toInt(),
-                 0);
+        QCOMPARE(
+            m_f->db().scalar(QStringLiteral("SELECT COUNT(*) FROM zp WHERE 收款人 = '乙'")).toInt(),
+            0);
     }
 
     // "… 设置" opens the file of the data folder with the cheque's values shown; what is saved
@@ -215,7 +205,7 @@ private Q_SLOTS:
     void designingSavesTheLayoutOnly() {
         QVariantMap c = Cheques::blank();
         c.insert(QStringLiteral("收款人"), QStringLiteral("杭州恒通"));
-        Cheques(m_tdb->db()).insert(c);
+        Cheques(m_f->db()).insert(c);
         ChequeScreen w(ctx());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -303,7 +293,7 @@ private Q_SLOTS:
         w.saveCheques();
 
         const QString replay = QStringLiteral(" (DD_MONKEY_SEED=%1)").arg(seed);
-        for (const QVariantMap& c : Cheques(m_tdb->db()).list()) {
+        for (const QVariantMap& c : Cheques(m_f->db()).list()) {
             const auto amount = Cheques::amountOf(c);
             QVariantMap expected = c;
             Cheques::setAmount(expected, amount);
@@ -326,7 +316,7 @@ private Q_SLOTS:
 
     // The label dialog by keyboard: refusals keep the focus in the count box and print nothing.
     void labelDialogByKeyboard() {
-        m_tdb->db().exec(QStringLiteral(
+        m_f->db().exec(QStringLiteral(
             "INSERT INTO sp (商品编号, 名称, 售价) VALUES ('A100', '铜球阀', 35.5)"));
         LabelDialog d(ctx(), QStringLiteral("A100"));
         d.setPreviewHandler([this](const report::Report& r) { m_previews << r; });
@@ -362,7 +352,7 @@ private Q_SLOTS:
     // Random keys into the label dialog: every sheet printed has exactly as many visible labels
     // as the count box said when it printed.
     void randomKeysIntoTheLabelDialog() {
-        m_tdb->db().exec(QStringLiteral("INSERT INTO sp (商品编号, 名称) VALUES ('A100', '甲')"));
+        m_f->db().exec(QStringLiteral("INSERT INTO sp (商品编号, 名称) VALUES ('A100', '甲')"));
         TemplateDesign::setRunner([](report::ReportDesigner&) { return 0; });
         QRandomGenerator random(quint32(qEnvironmentVariableIntValue("DD_MONKEY_SEED")) + 7);
         LabelDialog d(ctx(), QStringLiteral("A100"));
@@ -400,7 +390,7 @@ private Q_SLOTS:
 
     // "&B打印条码" in the catalogue opens the label dialog for the product selected there.
     void catalogueOpensTheLabelsOfItsProduct() {
-        m_tdb->db().exec(
+        m_f->db().exec(
             QStringLiteral("INSERT INTO sp (编号, 商品编号, 名称) VALUES (1, 'A100', '甲'), "
                            "(2, 'B200', '乙')"));
         ProductCatalogue w(ctx());

@@ -1,7 +1,7 @@
 // The cheque register and the texts a cheque is printed with, on the engine under test.
 #include <QSqlRecord>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <thread>
 
 #include "../report/ReportTestUtil.h"

@@ -1,6 +1,6 @@
 // Barcode label sheets: the count, the positions printed and what their barcodes scan as.
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "../report/ReportTestUtil.h"
 #include "TempDatabase.h"

@@ -1,7 +1,7 @@
 // Two workstations numbering notes on one database at the same time.
 #include <QProcess>
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 #include "TempDatabase.h"
 

@@ -1,5 +1,5 @@
 // Document numbers under every rule, on the engine under test.
-#include <QtTest>
+#include <QTest>
 
 #include "TempDatabase.h"
 #include "core/NumberGenerator.h"
@@ -157,6 +157,39 @@ private Q_SLOTS:
         // The month turns: the counter restarts.
         clock.setDay(QDate(2027, 1, 1));
         QCOMPARE(numbers.advanceDelivery(), QStringLiteral("2027010001"));
+    }
+
+    // The counter typed for "输入最大送货单号(后4位)": the same answer on both engines, and the
+    // largest accepted value still advances on both (the counter column is an INTEGER).
+    void typedCounter_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("value");  // -1: refused
+        QTest::newRow("plain") << " 41 " << qint64(41);
+        QTest::newRow("zero") << "0" << qint64(0);
+        QTest::newRow("largest") << "99999999" << qint64(99999999);
+        QTest::newRow("eleven digits") << "99999999999" << qint64(-1);
+        QTest::newRow("negative") << "-3" << qint64(-1);
+        QTest::newRow("not a number") << "4x" << qint64(-1);
+        QTest::newRow("empty") << "" << qint64(-1);
+    }
+    void typedCounter() {
+        QFETCH(QString, text);
+        QFETCH(qint64, value);
+        const auto typed = NumberGenerator::typedCounter(text);
+        QCOMPARE(typed.ok(), value >= 0);
+        if (!typed.ok()) {
+            QVERIFY(typed.refusal().message.contains(QStringLiteral("非负整数")));
+            return;
+        }
+        QCOMPARE(*typed, value);
+        TempDatabase t;
+        FixedClock clock(QDate(2026, 12, 12));
+        NumberGenerator numbers(t.db(), clock);
+        numbers.generateDelivery();  // the month is this one: no restart
+        QCOMPARE(numbers.setDeliveryCounter(*typed),
+                 QStringLiteral("202612") + NumberGenerator::suffix(value + 1));
+        QCOMPARE(numbers.advanceDelivery(),
+                 QStringLiteral("202612") + NumberGenerator::suffix(value + 2));
     }
 
     // Confirming gives the number generation gives now, under the counter's lock: the shown one

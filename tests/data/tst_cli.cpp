@@ -1,7 +1,8 @@
 // deliverydesk-cli as a user drives it: results, exit codes, and nothing written on bad input.
-#include <QtTest>
+#include <QTest>
 
 #include "TempDatabase.h"
+#include "data/Version.h"
 
 namespace {
 
@@ -41,6 +42,48 @@ private Q_SLOTS:
         QCOMPARE(r.out, expected);
     }
 
+    void version() {
+        const Run r = cli({QStringLiteral("--version")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringLiteral("deliverydesk-cli %1").arg(QString::fromUtf8(dd::kVersion)));
+    }
+
+    // The manual page is written from the command table: every command of the help text is in
+    // it, and no text line turns into a roff request or loses the hyphens of an option.
+    void manualPageFollowsTheHelp() {
+        const Run help = cli({QStringLiteral("help")});
+        const Run man = cli({QStringLiteral("help"), QStringLiteral("--man")});
+        QCOMPARE(help.code, 0);
+        QCOMPARE(man.code, 0);
+        QVERIFY(man.out.startsWith(QStringLiteral(".TH DELIVERYDESK-CLI 1 ")));
+        QVERIFY(man.out.contains(QString::fromUtf8(dd::kVersion)));
+
+        QStringList commands;
+        bool inCommands = false;
+        for (const QString& line : help.out.split(QLatin1Char('\n'))) {
+            if (line == QStringLiteral("命令:")) {
+                inCommands = true;
+            } else if (line.trimmed().isEmpty()) {
+                inCommands = false;
+            } else if (inCommands && line.startsWith(QStringLiteral("  ")) &&
+                       !line.startsWith(QStringLiteral("   "))) {
+                commands << line.trimmed().section(QLatin1Char(' '), 0, 0);
+            }
+        }
+        QVERIFY(commands.size() >= 10);
+        for (const QString& c : commands)
+            QVERIFY2(man.out.contains(QStringLiteral("\n.B ") + c), qPrintable(c));
+
+        static const QStringList requests = {QStringLiteral(".TH"), QStringLiteral(".SH"),
+                                             QStringLiteral(".TP"), QStringLiteral(".B"),
+                                             QStringLiteral(".I")};
+        for (const QString& line : man.out.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1Char('.')) || line.startsWith(QLatin1Char('\'')))
+                QVERIFY2(requests.contains(line.section(QLatin1Char(' '), 0, 0)), qPrintable(line));
+        QVERIFY(man.out.contains(QStringLiteral("\\-\\-data DIR")));
+        QVERIFY(!man.out.contains(QRegularExpression(QStringLiteral("[^\\\\]-\\-data"))));
+    }
+
     void badInputFailsClearly_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
@@ -50,6 +93,8 @@ private Q_SLOTS:
         QTest::newRow("bad date") << QStringList{"--today", "2026-13-01", "capitals", "1"}
                                   << "日期无效";
         QTest::newRow("bad counter") << QStringList{"number", "set", "-3"} << "非负整数";
+        QTest::newRow("counter beyond the column")
+            << QStringList{"number", "set", "99999999999"} << "不超过 99999999";
         QTest::newRow("unknown number kind") << QStringList{"number", "new", "invoice"} << "未知";
         QTest::newRow("unreachable server")
             << QStringList{"--database", "postgresql://dd:dd@127.0.0.1:1/dd", "number", "show",

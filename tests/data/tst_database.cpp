@@ -3,10 +3,12 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QtTest>
+#include <QTest>
 
 #include "TempDatabase.h"
+#include "data/DataFolder.h"
 #include "data/Schema.h"
+#include "data/Settings.h"
 
 using namespace dd;
 using dd::test::TempDatabase;
@@ -51,6 +53,38 @@ private Q_SLOTS:
             db.insert(QStringLiteral("INSERT INTO zllb (资料类别) VALUES ('新类别')"), {},
                       QStringLiteral("zid"));
         QCOMPARE(zid, 15);
+    }
+
+    // A database of the first version: the entry limits and the general delivery note arrive, the
+    // firm's default format stays.
+    void olderDatabaseIsUpgraded() {
+        TempDatabase t;
+        t->exec(QStringLiteral("ALTER TABLE 销货单位 DROP COLUMN 数量上限"));
+        t->exec(QStringLiteral("ALTER TABLE 销货单位 DROP COLUMN 单价上限"));
+        t->exec(QStringLiteral("DELETE FROM bbmc WHERE 报表名称 = '通用送货单'"));
+        t->exec(QStringLiteral("UPDATE 销货单位 SET 默认格式 = '标准送货单'"));
+        t->exec(QStringLiteral("UPDATE dd_schema SET version = 1"));
+        t.reopen();
+        QCOMPARE(Schema::version(t.db()), Schema::kCurrentVersion);
+        QCOMPARE(
+            t->scalar(QStringLiteral("SELECT COUNT(*) FROM bbmc WHERE 报表名称 = '通用送货单'"))
+                .toInt(),
+            1);
+        Settings settings(t.db());
+        QCOMPARE(settings.text(QStringLiteral("默认格式")), QStringLiteral("标准送货单"));
+        QCOMPARE(settings.quantityLimit(), Settings::kDefaultQuantityLimit);
+        QCOMPARE(settings.priceLimit(), Settings::kDefaultPriceLimit);
+        settings.set(QStringLiteral("数量上限"), 5000);
+        settings.set(QStringLiteral("单价上限"), 0);
+        QCOMPARE(settings.quantityLimit(), 5000.0);
+        QCOMPARE(settings.priceLimit(), Settings::kDefaultPriceLimit);
+        // Opening it again changes nothing more.
+        t.reopen();
+        QCOMPARE(
+            t->scalar(QStringLiteral("SELECT COUNT(*) FROM bbmc WHERE 报表名称 = '通用送货单'"))
+                .toInt(),
+            1);
+        QCOMPARE(Settings(t.db()).quantityLimit(), 5000.0);
     }
 
     void reopeningKeepsTheDatabase() {
@@ -271,6 +305,26 @@ private Q_SLOTS:
         QCOMPARE(Schema::version(t.db()), Schema::kCurrentVersion);
     }
 
+    // A connection the server dropped fails the statement running then; the next statement
+    // opens a new session in the same schema, so the program goes on.
+    void droppedConnectionIsOpenedAgain() {
+        if (!test::usingPostgres()) QSKIP("only a server drops connections");
+        TempDatabase t;
+        Database& db = t.db();
+        db.exec(QStringLiteral("INSERT INTO shd (送货单号) VALUES ('N1')"));
+        const qint64 pid = db.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+        auto other = t.openAnother();
+        other->scalar(QStringLiteral("SELECT pg_terminate_backend(:p)"),
+                      {{QStringLiteral("p"), pid}});
+        QVERIFY_THROWS_EXCEPTION(DbError, db.scalar(QStringLiteral("SELECT COUNT(*) FROM shd")));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toInt(), 1);
+        QVERIFY(db.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong() != pid);
+        Transaction tx(db);
+        db.exec(QStringLiteral("INSERT INTO shd (送货单号) VALUES ('N2')"));
+        tx.commit();
+        QCOMPARE(other->scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toInt(), 2);
+    }
+
     void noteNumberIsUnique() {
         TempDatabase t;
         t->exec(QStringLiteral("INSERT INTO shd (送货单号) VALUES ('2026120001')"));
@@ -316,6 +370,31 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DbError, Database::open(garbage));
         QCOMPARE(QFile(garbage).size(), 4096);
         QVERIFY_THROWS_EXCEPTION(DbError, Database::open(QStringLiteral("mysql://x/y")));
+    }
+
+    // What the about box shows of the connection: where the data is, never the password.
+    void descriptionNamesTheDatabaseWithoutPassword_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("sqlite file")
+            << "sqlite:/srv/firm/kxdb.db"
+            << "SQLite 文件 " + QDir::toNativeSeparators("/srv/firm/kxdb.db");
+        QTest::newRow("server with password") << "postgresql://dd:s3cret@db.local:5433/firm"
+                                              << "PostgreSQL db.local:5433/firm（用户 dd）";
+        QTest::newRow("database named after the user") << "postgres://clerk:pw@10.0.0.2"
+                                                       << "PostgreSQL 10.0.0.2/clerk（用户 clerk）";
+        QTest::newRow("schema") << "postgresql://dd:pw@h/firm?schema=branch2"
+                                << "PostgreSQL h/firm（用户 dd）（模式 branch2）";
+        QTest::newRow("unknown scheme") << "mysql://u:pw@x/y"
+                                        << "未知数据库";
+    }
+    void descriptionNamesTheDatabaseWithoutPassword() {
+        QFETCH(QString, url);
+        QFETCH(QString, expected);
+        const QString text = DataFolder::describe(url);
+        QCOMPARE(text, expected);
+        QVERIFY(!text.contains(QStringLiteral("s3cret")));
+        QVERIFY(!text.contains(QStringLiteral(":pw")));
     }
 };
 

@@ -1,6 +1,6 @@
 // Reading .xlsx/.xls/.csv files, writing .xlsx, and the all-or-nothing import.
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "TempDatabase.h"
 #include "data/SpreadsheetImport.h"

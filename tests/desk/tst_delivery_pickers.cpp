@@ -1,6 +1,6 @@
 // Filling the working list from the catalogue at the customer's prices and from the customer's
 // open orders; lines taken from an order carry the order and its line through issuing.
-#include <QtTest>
+#include <QTest>
 
 #include "TempDatabase.h"
 #include "core/NumberGenerator.h"

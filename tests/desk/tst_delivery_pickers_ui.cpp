@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "KeyInput.h"
+#include "ScreenFixture.h"
 #include "TempDatabase.h"
 #include "data/AppContext.h"
 #include "data/Clock.h"
@@ -18,8 +18,8 @@
 #include "widgets/MessageBoxes.h"
 
 using namespace dd;
-using dd::keys::press;
-using dd::keys::type;
+using dd::test::press;
+using dd::test::type;
 
 namespace {
 
@@ -51,11 +51,10 @@ void inPicker(int key, const std::function<void(PickerDialog*)>& drive) {
 class TestDeliveryPickersUi : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<test::TempDatabase> m_t;
-    FixedClock m_clock{QDate(2026, 12, 12)};
-    std::unique_ptr<AppContext> m_ctx;
+    std::unique_ptr<test::ScreenFixture> m_f;
+    AppContext* m_ctx = nullptr;
     std::unique_ptr<DeskPage> m_page;
-    Database& db() { return m_t->db(); }
+    Database& db() { return m_f->db(); }
     QStringList lines(const QString& columns) {
         QStringList l;
         QSqlQuery q = db().query(QStringLiteral("SELECT %1 FROM cust_sp ORDER BY id").arg(columns));
@@ -71,7 +70,8 @@ private:
 private slots:
     void initTestCase() { DD_REQUIRE_ENGINE(); }
     void init() {
-        m_t = std::make_unique<test::TempDatabase>();
+        m_f = std::make_unique<test::ScreenFixture>();
+        m_ctx = &m_f->ctx();
         db().exec("INSERT INTO cust (客户名称, 客户编号) VALUES ('华南五金', 'K1')");
         db().exec(
             "INSERT INTO sp (商品编号, 名称, 售价, 类别, 规格型号) VALUES "
@@ -84,12 +84,10 @@ private slots:
         db().exec(
             "INSERT INTO ddD (单据编号, 商品编号, 名称, 规格型号, 数量, 送货数量, 售价) VALUES "
             "('DD001', 'A100', '螺丝', '1', 10, 4, 9), ('DD001', 'C300', '垫片', '1', 5, 0, 1)");
-        m_ctx = std::make_unique<AppContext>(
-            AppContext{m_t->db(), Session{"Admin", "管理"}, m_clock, {}});
         m_page = std::make_unique<DeskPage>(*m_ctx);
         DeliveryPickerDialogs::connectTo(*m_ctx, m_page.get());
         m_page->resize(1366, 700);
-        QVERIFY(keys::show(m_page.get()));
+        QVERIFY(test::ScreenFixture::show(m_page.get(), m_page.get()->size()));
         QTRY_COMPARE(m_page->customerName(), QStringLiteral("华南五金"));
         m_page->quickEntryBox()->setFocus();
         MessageBoxes::startRecording(true);
@@ -98,8 +96,8 @@ private slots:
     void cleanup() {
         MessageBoxes::stopRecording();
         m_page.reset();
-        m_ctx.reset();
-        m_t.reset();
+        m_ctx = nullptr;
+        m_f.reset();
     }
 
     void productsPickedByKeyboard() {
@@ -147,7 +145,7 @@ private slots:
         db().exec("DELETE FROM cust");
         m_page = std::make_unique<DeskPage>(*m_ctx);
         DeliveryPickerDialogs::connectTo(*m_ctx, m_page.get());
-        QVERIFY(keys::show(m_page.get()));
+        QVERIFY(test::ScreenFixture::show(m_page.get(), m_page.get()->size()));
         QVERIFY(m_page->customerName().isEmpty());
         m_page->quickEntryBox()->setFocus();
         press(Qt::Key_S, Qt::AltModifier);

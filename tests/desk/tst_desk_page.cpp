@@ -3,10 +3,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
-#include <QtTest>
 
-#include "TempDatabase.h"
+#include "ScreenFixture.h"
 #include "data/AppContext.h"
 #include "data/Clock.h"
 #include "desk/CustomerPanel.h"
@@ -35,18 +35,17 @@ private slots:
     void cardFieldIsWrittenWhenLeft();
     void searchSelectsNode();
     void deleteRefusalIsShown();
+    void enterPastTheLastRowAddsALineOfTheCustomer();
 
 private:
-    std::unique_ptr<test::TempDatabase> m_t;
-    std::unique_ptr<FixedClock> m_clock;
-    std::unique_ptr<AppContext> m_ctx;
+    std::unique_ptr<test::ScreenFixture> m_f;
     std::unique_ptr<DeskPage> m_page;
     qint64 m_first = 0, m_second = 0;
 };
 
 void TestDeskPage::init() {
-    m_t = std::make_unique<test::TempDatabase>();
-    Database& db = m_t->db();
+    m_f = std::make_unique<test::ScreenFixture>();
+    Database& db = m_f->db();
     CustomerTree tree(db);
     NewCustomer c;
     c.name = "华东区";
@@ -66,13 +65,8 @@ void TestDeskPage::init() {
         "INSERT INTO cust_sp (psid, 客户名称, 商品编号, 名称, 数量, 售价, 金额) "
         "VALUES (:p, '杭州建材', 'X9', '水泥', 2, 30, 60)",
         {{"p", m_second}});
-    m_clock = std::make_unique<FixedClock>(QDate(2026, 12, 12));
-    m_ctx = std::make_unique<AppContext>(AppContext{db, Session{"Admin", "管理"}, *m_clock, {}});
-    m_page = std::make_unique<DeskPage>(*m_ctx);
-    m_page->resize(1280, 760);
-    m_page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
-    m_page->activateWindow();
+    m_page = std::make_unique<DeskPage>(m_f->ctx());
+    QVERIFY(test::ScreenFixture::show(m_page.get(), QSize(1280, 760)));
     QTRY_COMPARE(m_page->customerName(), QStringLiteral("上海五金"));  // the first leaf
     MessageBoxes::clearRecorded();
 }
@@ -82,8 +76,7 @@ void TestDeskPage::cleanup() {
         m_page->grab().save(qEnvironmentVariable("DD_SCREENSHOT_DIR") + "/desk-" +
                             QTest::currentTestFunction() + ".png");
     m_page.reset();
-    m_ctx.reset();
-    m_t.reset();
+    m_f.reset();
 }
 
 void TestDeskPage::selectingANodeLoadsCardAndList() {
@@ -104,7 +97,7 @@ void TestDeskPage::selectingANodeLoadsCardAndList() {
     QCOMPARE(m_page->grid()->caption("名称"), QStringLiteral("品 名"));
 
     // Screen labels: captions and visibility, kept when another customer's list loads.
-    m_t->db().exec("UPDATE setlm SET 名称s = '货名', 折扣 = :f, 业务员 = '跟单员'", {{"f", false}});
+    m_f->db().exec("UPDATE setlm SET 名称s = '货名', 折扣 = :f, 业务员 = '跟单员'", {{"f", false}});
     m_page->applyScreenLabels();
     QVERIFY(m_page->customerPanel()->select(m_first));
     QCOMPARE(m_page->grid()->caption("名称"), QStringLiteral("货名"));
@@ -158,7 +151,7 @@ void TestDeskPage::cardFieldIsWrittenWhenLeft() {
     QTest::keyClick(contact, Qt::Key_Return);  // Enter moves on and writes the field
     QTRY_VERIFY(m_page->field("送货地址")->hasFocus());
     QCOMPARE(
-        m_t->db().scalar("SELECT 联系人 FROM cust WHERE psid = :p", {{"p", m_first}}).toString(),
+        m_f->db().scalar("SELECT 联系人 FROM cust WHERE psid = :p", {{"p", m_first}}).toString(),
         QStringLiteral("O'Neil"));
     auto* paid = qobject_cast<QLineEdit*>(m_page->field("已收金额"));
     QVERIFY(m_page->customerPanel()->select(m_second));
@@ -189,7 +182,25 @@ void TestDeskPage::deleteRefusalIsShown() {
     m_page->customerPanel()->deleteCurrent();
     QCOMPARE(tree->topLevelItem(0)->childCount(), 1);
     QVERIFY(m_page->customerPsid() != m_first);
-    QCOMPARE(m_t->db().scalar("SELECT COUNT(*) FROM cust").toInt(), 2);
+    QCOMPARE(m_f->db().scalar("SELECT COUNT(*) FROM cust").toInt(), 2);
+}
+
+void TestDeskPage::enterPastTheLastRowAddsALineOfTheCustomer() {
+    QVERIFY(m_page->customerPanel()->select(m_second));
+    DataGrid* grid = m_page->grid();
+    QCOMPARE(grid->rowCount(), 1);
+    grid->view()->setFocus();
+    grid->setCurrent(0);
+    // Enter walks the row cell by cell; past its last cell the grid asks for a new row.
+    for (int i = 0; i < 60 && grid->rowCount() < 2; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(grid->rowCount(), 2);
+    QCOMPARE(m_f->db()
+                 .scalar("SELECT psid FROM cust_sp WHERE 商品编号 IS NULL AND 客户名称 = :k",
+                         {{"k", QStringLiteral("杭州建材")}})
+                 .toLongLong(),
+             m_second);
+    QVERIFY(MessageBoxes::recorded().isEmpty());
 }
 
 QTEST_MAIN(TestDeskPage)

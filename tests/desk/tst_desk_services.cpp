@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "TempDatabase.h"
 #include "core/Money.h"
@@ -68,6 +68,8 @@ private slots:
 
     void taxRateAndInclusivePrice();
     void editsRefuseNonNumbers();
+    void editsRefuseWhatColumnsCannotHold_data();
+    void editsRefuseWhatColumnsCannotHold();
     void totalsAndOwed();
 
     void treeBuildAndSearch();
@@ -220,7 +222,7 @@ void TestDeskServices::amountsRoundDecimalHalvesToEven() {
     QFETCH(double, amount);
     test::TempDatabase t;
     WorkingList wl(t.db());
-    const qint64 id = wl.addEmptyLine("甲");
+    const qint64 id = wl.addEmptyLine("甲", 0);
     QVERIFY(!wl.setValue(id, "售价", price));
     QVERIFY(!wl.setValue(id, "数量", quantity));
     const double stored = lines(t.db(), "甲")[0].amount.toDouble();
@@ -276,12 +278,61 @@ void TestDeskServices::editsRefuseNonNumbers() {
     QVERIFY(wl.setValue(id, "psid", "1").has_value());  // not a column the grid edits
 }
 
+// The same refusal on both engines for what one of them could not store, naming the column;
+// the line stays as it was.
+void TestDeskServices::editsRefuseWhatColumnsCannotHold_data() {
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("quantity of 10^15") << "数量"
+                                       << "1e15"
+                                       << "超出范围";
+    QTest::newRow("negative infinity") << "数量"
+                                       << "-inf"
+                                       << "不是有效的数值";
+    QTest::newRow("price times quantity") << "售价"
+                                          << "600000000000000"
+                                          << "金额";
+    QTest::newRow("code longer than its column")
+        << "商品编号" << QString(51, u'码') << "商品编号不能超过50个字符";
+    QTest::newRow("NUL in a name") << "名称" << QStringLiteral("螺") + QChar(0) + "母"
+                                   << "名称不能包含控制字符";
+    QTest::newRow("long remark") << "备注" << QString(201, u'x') << "备注不能超过200个字符";
+}
+
+void TestDeskServices::editsRefuseWhatColumnsCannotHold() {
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    test::TempDatabase t;
+    const qint64 psid = addCustomer(t.db(), "甲");
+    addProduct(t.db(), "E1", "货", 4.0);
+    const qint64 id = QuickEntry(t.db()).enter("E1", "甲", psid)->lineId;
+    WorkingList wl(t.db());
+    QVERIFY(wl.setValue(id, "数量", "2") == std::nullopt);
+    QSqlQuery before = t->query("SELECT 商品编号, 名称, 数量, 售价, 金额, 备注 FROM cust_sp");
+    QVERIFY(before.next());
+    const auto refused = wl.setValue(id, column, value);
+    QVERIFY(refused.has_value());
+    QVERIFY2(refused->message.contains(message), qPrintable(refused->message));
+    QSqlQuery after = t->query("SELECT 商品编号, 名称, 数量, 售价, 金额, 备注 FROM cust_sp");
+    QVERIFY(after.next());
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(after.value(i), before.value(i));
+
+    // A scanned text that matches no product becomes a line's code only when it can be one.
+    const auto scanned = QuickEntry(t.db()).enter(QString(51, u'9'), "甲", psid);
+    QVERIFY(!scanned.ok());
+    QVERIFY(scanned.refusal().message.contains("商品编号"));
+    QCOMPARE(t->scalar("SELECT COUNT(*) FROM cust_sp").toInt(), 1);
+}
+
 void TestDeskServices::totalsAndOwed() {
     test::TempDatabase t;
     WorkingList wl(t.db());
-    const qint64 a = wl.addEmptyLine("乙");
-    const qint64 b = wl.addEmptyLine("乙");
-    wl.addEmptyLine("丙");
+    const qint64 a = wl.addEmptyLine("乙", 0);
+    const qint64 b = wl.addEmptyLine("乙", 0);
+    wl.addEmptyLine("丙", 0);
     wl.setValue(a, "数量", "1");
     wl.setValue(a, "售价", "0.1");
     wl.setValue(b, "数量", "1");
@@ -329,14 +380,17 @@ void TestDeskServices::renameWithQuote() {
     const qint64 psid = addCustomer(t.db(), "旧名");
     addProduct(t.db(), "R1", "货", 1.0);
     QVERIFY(QuickEntry(t.db()).enter("R1", "旧名", psid).ok());
-    WorkingList(t.db()).addEmptyLine("旧名");  // no psid: keeps the old name
+    WorkingList(t.db()).addEmptyLine("旧名", psid);  // "增加" follows the rename too
     auto r = CustomerTree(t.db()).rename(psid, "  It's 新名  ");
     QVERIFY(r.ok());
     QCOMPARE(*r, QStringLiteral("It's 新名"));
     QCOMPARE(t->scalar("SELECT 客户名称 FROM cust WHERE psid = :p", {{"p", psid}}).toString(),
              QStringLiteral("It's 新名"));
-    QCOMPARE(lines(t.db(), "It's 新名").size(), 1);
-    QCOMPARE(lines(t.db(), "旧名").size(), 1);
+    QCOMPARE(lines(t.db(), "It's 新名").size(), 2);
+    QCOMPARE(lines(t.db(), "旧名").size(), 0);
+    // A later customer of the old name starts with an empty list.
+    addCustomer(t.db(), "旧名");
+    QCOMPARE(lines(t.db(), "旧名").size(), 0);
     QVERIFY(!CustomerTree(t.db()).rename(psid, "   ").ok());
     QCOMPARE(CustomerTree(t.db()).rename(psid, QString(300, 'x'))->size(),
              qsizetype(CustomerTree::kMaxNameLength));
@@ -374,9 +428,11 @@ void TestDeskServices::deleteChecks() {
     QCOMPARE(r.refusal().message, QStringLiteral("该客户下有商品资料,不能删除该客户"));
     QCOMPARE(t->scalar("SELECT COUNT(*) FROM cust").toInt(), 2);
 
-    // Lines without psid ("增加") do not block.
+    // An empty line ("增加") is a line of the customer as well.
     WorkingList(t.db()).deleteAll("分店");
-    WorkingList(t.db()).addEmptyLine("分店");
+    WorkingList(t.db()).addEmptyLine("分店", child);
+    QVERIFY(!tree.remove(child).ok());
+    WorkingList(t.db()).deleteAll("分店");
     QVERIFY(tree.remove(child).ok());
     QVERIFY(tree.remove(parent).ok());
     QCOMPARE(t->scalar("SELECT COUNT(*) FROM cust").toInt(), 0);

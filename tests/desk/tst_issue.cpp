@@ -1,6 +1,6 @@
 // Issuing delivery notes from a customer's working list: the three paths, their refusals and
 // faults, on the engine under test.
-#include <QtTest>
+#include <QTest>
 #include <stdexcept>
 
 #include "TempDatabase.h"
@@ -8,6 +8,7 @@
 #include "core/StockMovements.h"
 #include "data/Settings.h"
 #include "desk/IssueService.h"
+#include "desk/QuickEntry.h"
 #include "printing/FormatRegistry.h"
 
 using namespace dd;
@@ -562,6 +563,185 @@ private Q_SLOTS:
                          .scalar(QStringLiteral("SELECT 客户名称 FROM sp WHERE 商品编号 = 'NEW2'"))
                          .toString(),
                      kCustomer);
+        }
+    }
+
+    // Lines handed in (the command line) are the note, exactly: the customer's working list —
+    // here with a product twice and a quantity the desk is in the middle of — and the card's
+    // payments are neither read nor changed.
+    void givenLinesLeaveTheWorkingListAlone_data() {
+        QTest::addColumn<IssuePath>("path");
+        QTest::addColumn<double>("stockA");
+        QTest::newRow("direct") << IssuePath::Direct << 95.0;
+        QTest::newRow("preview") << IssuePath::Preview << 95.0;
+        QTest::newRow("later") << IssuePath::Later << 100.0;
+    }
+    void givenLinesLeaveTheWorkingListAlone() {
+        QFETCH(IssuePath, path);
+        QFETCH(double, stockA);
+        Fixture f;
+        f.db().exec(QStringLiteral("UPDATE sp SET 售价 = 4 WHERE 商品编号 = 'A'"));
+        f.addLine(QStringLiteral("A"), 3.0, 9);
+        f.addLine(QStringLiteral("A"), none(), 9);
+        f.addLine(QStringLiteral("B"), 1.0);
+        const auto list = [&] {
+            QStringList rows;
+            QSqlQuery q = f.db().query(
+                QStringLiteral("SELECT id, 商品编号, 数量, 售价, 金额 FROM cust_sp ORDER BY id"));
+            while (q.next())
+                rows << QStringLiteral("%1 %2 %3 %4 %5")
+                            .arg(q.value(0).toString(), q.value(1).toString(),
+                                 q.value(2).toString(), q.value(3).toString(),
+                                 q.value(4).toString());
+            return rows;
+        };
+        const QStringList before = list();
+
+        QuickEntry entry(f.db());
+        IssueRequest r = f.request(path);
+        r.lines = QList<QSqlRecord>{
+            entry.line(QStringLiteral("A"), kCustomer, QStringLiteral("5")).value(),
+            entry.line(QStringLiteral("C"), kCustomer, QStringLiteral("2"), QStringLiteral("7.5"))
+                .value()};
+        int printedLines = 0;
+        if (path != IssuePath::Later)
+            r.print = [&](const NoteData& note) {
+                printedLines = int(note.lines.size());
+                return true;
+            };
+        const auto o = f.issue(r);
+        QVERIFY2(o.ok(), o.ok() ? "" : qPrintable(o.refusal().message));
+        QCOMPARE(o->lineCount, 2);
+        QCOMPARE(o->total, 35.0);  // 5 × 4 at the catalogue's price, 2 × 7.5
+        if (path != IssuePath::Later) QCOMPARE(printedLines, 2);
+
+        QSqlQuery l = f.db().query(
+            QStringLiteral("SELECT 商品编号, 数量, 售价, 金额 FROM shdsp ORDER BY id, sid"));
+        QVERIFY(l.next());
+        QCOMPARE(l.value(0).toString(), QStringLiteral("A"));
+        QCOMPARE(l.value(1).toDouble(), 5.0);
+        QCOMPARE(l.value(2).toDouble(), 4.0);
+        QVERIFY(l.next());
+        QCOMPARE(l.value(0).toString(), QStringLiteral("C"));
+        QCOMPARE(l.value(3).toDouble(), 15.0);
+        QVERIFY(!l.next());
+        QCOMPARE(f.stock(QStringLiteral("A")), stockA);
+        QCOMPARE(f.stock(QStringLiteral("B")), 100.0);
+        QCOMPARE(list(), before);
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT 已收金额 FROM cust")).toDouble(), 5.0);
+    }
+
+    // The note stores what the chooser printed, even when the list changes while it is open;
+    // the clearing spares a line added meanwhile.
+    void previewStoresWhatItPrinted() {
+        Fixture f;
+        const qint64 a = f.addLine(QStringLiteral("A"), 2.0);
+        IssueRequest r = f.request(IssuePath::Preview);
+        r.print = [&](const NoteData&) {
+            f.db().exec(QStringLiteral("UPDATE cust_sp SET 数量 = 7, 金额 = 70 WHERE id = :id"),
+                        {{QStringLiteral("id"), a}});
+            f.addLine(QStringLiteral("B"), 4.0);
+            return true;
+        };
+        const auto o = f.issue(r);
+        QVERIFY(o.ok());
+        QCOMPARE(o->total, 20.0);
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT SUM(数量) FROM shdsp")).toDouble(), 2.0);
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT 总金额 FROM shd")).toDouble(), 20.0);
+        QCOMPARE(f.stock(QStringLiteral("A")), 98.0);
+        QCOMPARE(f.db()
+                     .scalar(QStringLiteral("SELECT 数量 FROM cust_sp WHERE 商品编号 = 'B'"))
+                     .toDouble(),
+                 4.0);
+        QVERIFY(f.db()
+                    .scalar(QStringLiteral("SELECT 数量 FROM cust_sp WHERE 商品编号 = 'A'"))
+                    .isNull());
+    }
+
+    // A transaction another workstation's work stood in the way of is run once more; a second
+    // conflict is refused in plain words with nothing stored. A direct print that has printed is
+    // never printed again.
+    void conflictsAreRetriedOnce_data() {
+        QTest::addColumn<IssuePath>("path");
+        QTest::addColumn<QString>("point");
+        QTest::addColumn<int>("conflicts");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<int>("prints");
+        QTest::newRow("later once") << IssuePath::Later << "issue:after-lines" << 1 << true << 0;
+        QTest::newRow("later twice") << IssuePath::Later << "issue:after-lines" << 2 << false << 0;
+        QTest::newRow("preview reserving")
+            << IssuePath::Preview << "issue:after-lock" << 1 << true << 1;
+        QTest::newRow("preview storing")
+            << IssuePath::Preview << "issue:after-lines" << 1 << true << 1;
+        QTest::newRow("preview twice")
+            << IssuePath::Preview << "issue:after-lines" << 2 << false << 1;
+        QTest::newRow("direct before printing")
+            << IssuePath::Direct << "issue:after-lock" << 1 << true << 1;
+        QTest::newRow("direct after printing")
+            << IssuePath::Direct << "issue:after-lines" << 1 << false << 1;
+    }
+    void conflictsAreRetriedOnce() {
+        QFETCH(IssuePath, path);
+        QFETCH(QString, point);
+        QFETCH(int, conflicts);
+        QFETCH(bool, stored);
+        QFETCH(int, prints);
+        Fixture f;
+        f.addLine(QStringLiteral("A"), 2.0);
+        int left = conflicts;
+        f.db().setFaultHook([&](const QString& p) {
+            if (p == point && left > 0) {
+                --left;
+                throw DbError(QStringLiteral("deadlock detected"), {}, QStringLiteral("40P01"));
+            }
+        });
+        int printed = 0;
+        IssueRequest r = f.request(path);
+        if (path != IssuePath::Later)
+            r.print = [&](const NoteData&) {
+                ++printed;
+                return true;
+            };
+        const auto o = f.issue(r);
+        f.db().setFaultHook({});
+        QCOMPARE(printed, prints);
+        QCOMPARE(o.ok(), stored);
+        if (!stored) QCOMPARE(o.refusal().message, IssueService::conflictMessage());
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM shd")), stored ? 1 : 0);
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM shdsp")), stored ? 1 : 0);
+        const bool takesStock = stored && path != IssuePath::Later;
+        QCOMPARE(f.stock(QStringLiteral("A")), takesStock ? 98.0 : 100.0);
+        QCOMPARE(f.db().transactionDepth(), 0);
+    }
+
+    // A list whose amounts reach what a note's total may be, or whose line holds text longer
+    // than the note's column (stored before input was checked), is refused with nothing written.
+    void linesTheNoteCannotHold_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("total out of range") << "total"
+                                            << "送货单金额";
+        QTest::newRow("code longer than its column") << "long-code"
+                                                     << "商品编号不能超过50个字符";
+    }
+    void linesTheNoteCannotHold() {
+        QFETCH(QString, setup);
+        QFETCH(QString, message);
+        if (setup == QLatin1String("long-code") && dd::test::usingPostgres())
+            QSKIP("PostgreSQL never stored such a line");
+        Fixture f;
+        if (setup == QLatin1String("total")) {
+            f.addLine(QStringLiteral("A"), 1.0, 6e14);
+            f.addLine(QStringLiteral("B"), 1.0, 6e14);
+        } else {
+            f.addLine(QString(60, u'A'), 1.0);
+        }
+        const QString before = f.snapshot();
+        for (IssuePath path : {IssuePath::Direct, IssuePath::Preview, IssuePath::Later}) {
+            const auto o = f.issue(f.request(path));
+            QVERIFY(!o.ok());
+            QVERIFY2(o.refusal().message.contains(message), qPrintable(o.refusal().message));
+            QCOMPARE(f.snapshot(), before);
         }
     }
 

@@ -3,7 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QtTest>
+#include <QTest>
 
 #include "TempDatabase.h"
 
@@ -55,6 +55,66 @@ private Q_SLOTS:
         QCOMPARE(t->scalar(QStringLiteral("SELECT SUM(库存) FROM sp")).toDouble(), 100.0);
     }
 
+    // A command-line note holds exactly its lines, whatever the customer's working list holds:
+    // the product twice (the picker adds it again by design), or a quantity the desk is typing.
+    // The list, its prices included, is left as it was.
+    void issuesExactlyItsLines_data() {
+        QTest::addColumn<QString>("deskQuantity");
+        QTest::newRow("product twice on the list") << QString();
+        QTest::newRow("desk in the middle of a note") << QStringLiteral("4");
+    }
+    void issuesExactlyItsLines() {
+        QFETCH(QString, deskQuantity);
+        dd::test::TempDatabase t;
+        t->exec(QStringLiteral("INSERT INTO cust (客户名称) VALUES ('甲')"));
+        t->exec(QStringLiteral(
+            "INSERT INTO sp (商品编号, 名称, 售价, 库存) VALUES ('P1', '螺丝', 2, 50)"));
+        t->exec(QStringLiteral(
+            "INSERT INTO sp (商品编号, 名称, 售价, 库存) VALUES ('P2', '螺母', 1, 50)"));
+        for (int i = 0; i < 2; ++i)
+            t->exec(QStringLiteral("INSERT INTO cust_sp (客户名称, 商品编号, 名称, 售价, 数量) "
+                                   "VALUES ('甲', 'P1', '螺丝', 3, :q)"),
+                    {{QStringLiteral("q"), i == 0 && !deskQuantity.isEmpty()
+                                               ? QVariant(deskQuantity.toDouble())
+                                               : QVariant(QMetaType(QMetaType::Double))}});
+        const auto list = [&] {
+            QStringList rows;
+            QSqlQuery q = t->query(
+                QStringLiteral("SELECT id, 商品编号, 售价, 数量, 金额 FROM cust_sp ORDER BY id"));
+            while (q.next())
+                rows << QStringLiteral("%1 %2 %3 %4 %5")
+                            .arg(q.value(0).toString(), q.value(1).toString(),
+                                 q.value(2).toString(), q.value(3).toString(),
+                                 q.value(4).toString());
+            return rows;
+        };
+        const QStringList before = list();
+
+        const Run r =
+            cli(t.url(),
+                {"--json", "note", "issue", "--customer", "甲", "--line", "P1:5", "--line",
+                 "P2:2:1.5", "--pdf",
+                 QDir::temp().filePath(
+                     QStringLiteral("dd-exact-%1.pdf").arg(QCoreApplication::applicationPid()))});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QSqlQuery l =
+            t->query(QStringLiteral("SELECT 商品编号, 数量, 售价 FROM shdsp ORDER BY sid"));
+        QVERIFY(l.next());
+        QCOMPARE(l.value(0).toString(), QStringLiteral("P1"));
+        QCOMPARE(l.value(1).toDouble(), 5.0);
+        QCOMPARE(l.value(2).toDouble(), 2.0);  // the customer's price, not the list's
+        QVERIFY(l.next());
+        QCOMPARE(l.value(1).toDouble(), 2.0);
+        QVERIFY(!l.next());
+        QCOMPARE(t->scalar(QStringLiteral("SELECT 库存 FROM sp WHERE 商品编号 = 'P1'")).toDouble(),
+                 45.0);
+        QCOMPARE(t->scalar(QStringLiteral("SELECT 库存 FROM sp WHERE 商品编号 = 'P2'")).toDouble(),
+                 48.0);
+        QCOMPARE(list(), before);
+        QFile::remove(QDir::temp().filePath(
+            QStringLiteral("dd-exact-%1.pdf").arg(QCoreApplication::applicationPid())));
+    }
+
     void refusedInputWritesNothing_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("code");
@@ -62,6 +122,9 @@ private Q_SLOTS:
         QTest::newRow("unknown customer") << QStringList{"--customer", "乙", "--line", "B:1"} << 2;
         QTest::newRow("zero quantity") << QStringList{"--line", "B:0"} << 2;
         QTest::newRow("no quantity") << QStringList{"--line", "B"} << 1;
+        QTest::newRow("infinite quantity") << QStringList{"--line", "B:inf"} << 2;
+        QTest::newRow("amount of 10^16") << QStringList{"--line", "B:100000000:100000000"} << 2;
+        QTest::newRow("price of 10^15") << QStringList{"--line", "B:1:1e15"} << 2;
     }
     void refusedInputWritesNothing() {
         QFETCH(QStringList, args);

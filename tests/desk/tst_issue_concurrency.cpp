@@ -1,7 +1,7 @@
 // Two workstations issuing notes for the same products on one database at the same time.
 #include <QProcess>
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 #include "TempDatabase.h"
 #include "printing/FormatRegistry.h"

@@ -1,7 +1,7 @@
 // Customers, suppliers and basic-data lists as services: search, saving, renaming and deleting,
 // pinyin codes of products, and the upgrade that gives suppliers and list entries their keys.
 #include <QSqlRecord>
-#include <QtTest>
+#include <QTest>
 
 #include "TempDatabase.h"
 #include "data/Schema.h"

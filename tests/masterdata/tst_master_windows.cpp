@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include "KeyInput.h"
+#include "ScreenFixture.h"
 #include "TempDatabase.h"
 #include "data/Clock.h"
 #include "masterdata/BasicDataEditor.h"
@@ -25,15 +25,15 @@
 #include "widgets/MessageBoxes.h"
 
 using namespace dd;
-using dd::keys::press;
-using dd::keys::type;
+using dd::test::press;
+using dd::test::type;
 
 namespace {
 
 // Whether a window, at the size it opens with, fits the smallest screen the program is made for
 // with every button inside it; saves a picture of it when DD_SCREENSHOT_DIR is set.
 void checkFits(QWidget* w, const QString& name) {
-    QVERIFY(keys::show(w));
+    QVERIFY(test::ScreenFixture::show(w, w->size()));
     const QSize screen(1366, 768);
     // Title bar and frame of the desktop's windows.
     const QSize frame(16, 40);
@@ -81,18 +81,16 @@ void withModal(Open open, std::function<void(QWidget*)> drive) {
 class TestMasterWindows : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<test::TempDatabase> m_t;
-    FixedClock m_clock{QDate(2026, 12, 12)};
-    std::unique_ptr<AppContext> m_ctx;
-    Database& db() { return m_t->db(); }
+    std::unique_ptr<test::ScreenFixture> m_f;
+    AppContext* m_ctx = nullptr;
+    Database& db() { return m_f->db(); }
     int count(const QString& sql) { return db().scalar(sql).toInt(); }
 
 private slots:
     void initTestCase() { DD_REQUIRE_ENGINE(); }
     void init() {
-        m_t = std::make_unique<test::TempDatabase>();
-        m_ctx = std::make_unique<AppContext>(
-            AppContext{m_t->db(), Session{"Admin", "管理"}, m_clock, {}});
+        m_f = std::make_unique<test::ScreenFixture>();
+        m_ctx = &m_f->ctx();
         db().exec(
             "INSERT INTO cust (客户名称, 客户编号, 送货地址) VALUES ('甲公司', 'K1', '杭州'), "
             "('乙公司', 'K2', '宁波')");
@@ -105,15 +103,15 @@ private slots:
     }
     void cleanup() {
         MessageBoxes::stopRecording();
-        m_ctx.reset();
-        m_t.reset();
+        m_ctx = nullptr;
+        m_f.reset();
     }
 
     // Search on every keystroke, a new customer typed cell by cell with Enter, saved with Alt+S,
     // the window closed with Esc.
     void customerTypedInByKeyboard() {
         std::unique_ptr<MasterListWindow> w(MasterDataWindows::customers(*m_ctx, nullptr));
-        QVERIFY(keys::show(w.get()));
+        QVERIFY(test::ScreenFixture::show(w.get(), w.get()->size()));
         QCOMPARE(QApplication::focusWidget(), w->searchBox());
         QCOMPARE(w->grid()->rowCount(), 2);
         type("宁");
@@ -157,7 +155,7 @@ private slots:
     // is not stored, a name left empty is refused and nothing of the save is written.
     void enterAppendsRowsAndEmptyNamesAreRefused() {
         std::unique_ptr<MasterListWindow> w(MasterDataWindows::customers(*m_ctx, nullptr));
-        QVERIFY(keys::show(w.get()));
+        QVERIFY(test::ScreenFixture::show(w.get(), w.get()->size()));
         press(Qt::Key_E, Qt::AltModifier);  // 修改&E
         w->grid()->setCurrent(1, "备注");
         type("老客户");
@@ -184,7 +182,7 @@ private slots:
             "INSERT INTO cust (客户名称, FatherId) SELECT '甲分店', psid FROM cust WHERE "
             "客户名称 = '甲公司'");
         std::unique_ptr<MasterListWindow> w(MasterDataWindows::customers(*m_ctx, nullptr));
-        QVERIFY(keys::show(w.get()));
+        QVERIFY(test::ScreenFixture::show(w.get(), w.get()->size()));
         type("甲公司");
         press(Qt::Key_Return);  // into the list
         QCOMPARE(QApplication::focusWidget(), w->grid()->view());
@@ -204,7 +202,7 @@ private slots:
 
     void supplierWindowByKeyboard() {
         std::unique_ptr<MasterListWindow> w(MasterDataWindows::suppliers(*m_ctx, nullptr));
-        QVERIFY(keys::show(w.get()));
+        QVERIFY(test::ScreenFixture::show(w.get(), w.get()->size()));
         QCOMPARE(w->windowTitle(), QStringLiteral("供应商资料"));
         press(Qt::Key_A, Qt::AltModifier);
         for (const char* text : {"G2", "铜厂", "0574-8"}) {
@@ -218,7 +216,7 @@ private slots:
                  QStringLiteral("0574-8"));
 
         w.reset(MasterDataWindows::suppliers(*m_ctx, nullptr));
-        QVERIFY(keys::show(w.get()));
+        QVERIFY(test::ScreenFixture::show(w.get(), w.get()->size()));
         type("铜");
         QCOMPARE(w->grid()->rowCount(), 1);
         press(Qt::Key_Return);
@@ -236,7 +234,7 @@ private slots:
         auto* lay = new QVBoxLayout(&host);
         lay->addWidget(editor);
         host.resize(700, 480);
-        QVERIFY(keys::show(&host));
+        QVERIFY(test::ScreenFixture::show(&host, &host->size()));
         editor->kindsGrid()->view()->setFocus();
         QCOMPARE(editor->currentKind(), QStringLiteral("送货车牌"));
         press(Qt::Key_Down);
@@ -289,7 +287,7 @@ private slots:
         int added = 0;
         config.added = [&added] { ++added; };
         PickerDialog dialog(*m_ctx, picker.list(), config);
-        QVERIFY(keys::show(&dialog));
+        QVERIFY(test::ScreenFixture::show(&dialog, &dialog->size()));
         QCOMPARE(QApplication::focusWidget(), dialog.searchBox());
         type("K2");
         QCOMPARE(dialog.grid()->rowCount(), 1);
@@ -328,7 +326,7 @@ private slots:
     // entry, a double click); what the picker adds shows in the tab at once.
     void cataloguePriceTabOpensThePicker() {
         ProductCatalogue catalogue(*m_ctx);
-        QVERIFY(keys::show(&catalogue));
+        QVERIFY(test::ScreenFixture::show(&catalogue, &catalogue->size()));
         catalogue.productGrid()->setCurrent(0);
         QCOMPARE(catalogue.currentCode(), QStringLiteral("P1"));
         DataGrid* prices = catalogue.priceGrid(Products::PriceList::Customer);

@@ -2,7 +2,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QtTest>
+#include <QTest>
 
 #include "TempDatabase.h"
 
@@ -11,8 +11,13 @@ class TestMasterDataCli : public QObject {
 
     using Run = dd::test::CliRun;
     QString m_url;
+    // Once a user has a password every command logs in; unless a test names its user, it works
+    // as the administrator (who has none in these fixtures).
     Run cli(const QStringList& args) {
-        return dd::test::runCli(QStringList{QStringLiteral("--database"), m_url} + args);
+        QStringList all{QStringLiteral("--database"), m_url};
+        if (!args.contains(QStringLiteral("--user")))
+            all << QStringLiteral("--user") << QStringLiteral("Admin");
+        return dd::test::runCli(all + args);
     }
     QJsonArray jsonArray(const Run& r) { return QJsonDocument::fromJson(r.out.toUtf8()).array(); }
 

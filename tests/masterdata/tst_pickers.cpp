@@ -1,7 +1,7 @@
 // The selection lists: ticks per open list, "全选"/"反选" over the search, and what the price and
 // document pickers add.
 #include <QSqlRecord>
-#include <QtTest>
+#include <QTest>
 
 #include "TempDatabase.h"
 #include "masterdata/PickList.h"

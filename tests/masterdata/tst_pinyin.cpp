@@ -1,5 +1,5 @@
 // Pinyin initials of names: what the search codes of products and customers are made of.
-#include <QtTest>
+#include <QTest>
 
 #include "masterdata/Pinyin.h"
 

@@ -2,9 +2,9 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
-#include "TempDatabase.h"
+#include "ScreenFixture.h"
 #include "data/Clock.h"
 #include "data/Settings.h"
 #include "masterdata/ProductCatalogue.h"
@@ -22,34 +22,30 @@ QString fixture(const QString& name) {
 class TestProductCatalogue : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<test::TempDatabase> m_tdb;
-    FixedClock m_clock{QDate(2026, 12, 12)};
-    std::unique_ptr<AppContext> m_ctx;
+    std::unique_ptr<test::ScreenFixture> m_f;
 
     AppContext& ctx(const QString& right = QStringLiteral("管理")) {
-        m_ctx = std::make_unique<AppContext>(
-            AppContext{m_tdb->db(), Session{QStringLiteral("Admin"), right}, m_clock, {}});
-        return *m_ctx;
+        m_f->ctx().session.right = right;
+        return m_f->ctx();
     }
-    int lines() { return m_tdb->db().scalar("SELECT COUNT(*) FROM cust_sp").toInt(); }
+    int lines() { return m_f->db().scalar("SELECT COUNT(*) FROM cust_sp").toInt(); }
 
 private slots:
     void initTestCase() { DD_REQUIRE_ENGINE(); }
     void init() {
-        m_tdb = std::make_unique<test::TempDatabase>();
-        for (const auto& [code, name, pinyin] :
-             {std::tuple{"A100", "螺丝", "LS"}, {"B200", "螺母", "LM"}, {"C300", "胶水", "JS"}})
-            m_tdb->db().exec(
-                "INSERT INTO sp (商品编号, 名称, 拼音码, 售价, 单位数量) VALUES (:c, :n, :p, 10, "
-                "3)",
-                {{"c", code}, {"n", name}, {"p", pinyin}});
+        m_f = std::make_unique<test::ScreenFixture>();
+        QList<test::SeedProduct> products = {{"A100", "螺丝", 10, 0, "LS"},
+                                             {"B200", "螺母", 10, 0, "LM"},
+                                             {"C300", "胶水", 10, 0, "JS"}};
+        for (test::SeedProduct& p : products)
+            p.unitCount = 3;
+        test::addProducts(m_f->db(), products);
         MessageBoxes::startRecording(true);
         MessageBoxes::clearRecorded();
     }
     void cleanup() {
         MessageBoxes::stopRecording();
-        m_ctx.reset();
-        m_tdb.reset();
+        m_f.reset();
     }
 
     void searchNarrowsOnEveryKeystroke() {
@@ -84,7 +80,7 @@ private slots:
         QFETCH(QString, right);
         QFETCH(bool, setting);
         QFETCH(bool, visible);
-        Settings(m_tdb->db()).set("不显示单价", setting);
+        Settings(m_f->db()).set("不显示单价", setting);
         ProductCatalogue w(ctx(right));
         w.show();
         QCOMPARE(w.productGrid()->isColumnVisible("进价"), visible);
@@ -101,12 +97,12 @@ private slots:
         QVERIFY(m->setData(m->index(row, codeColumn), "A100"));
         QVERIFY(!w.saveProducts());
         QCOMPARE(MessageBoxes::last().text, QStringLiteral("商品编号“A100”已存在!"));
-        QCOMPARE(m_tdb->db().scalar("SELECT COUNT(*) FROM sp").toInt(), 3);
+        QCOMPARE(m_f->db().scalar("SELECT COUNT(*) FROM sp").toInt(), 3);
 
         QVERIFY(m->setData(m->index(row, codeColumn), "D400"));
         QVERIFY(w.saveProducts());
         QCOMPARE(MessageBoxes::last().text, QStringLiteral("资料已保存!"));
-        QCOMPARE(m_tdb->db().scalar("SELECT COUNT(*) FROM sp").toInt(), 4);
+        QCOMPARE(m_f->db().scalar("SELECT COUNT(*) FROM sp").toInt(), 4);
         // Read-only again after saving.
         QVERIFY(!m->setData(m->index(0, codeColumn), "X"));
     }
@@ -122,7 +118,7 @@ private slots:
         QVERIFY(editor);
         editor->setText("E500");
         QVERIFY(w.saveProducts());
-        QCOMPARE(m_tdb->db().scalar("SELECT COUNT(*) FROM sp WHERE 商品编号 = 'E500'").toInt(), 1);
+        QCOMPARE(m_f->db().scalar("SELECT COUNT(*) FROM sp WHERE 商品编号 = 'E500'").toInt(), 1);
     }
 
     void deliveryPickAsksBeforeAddingTwice() {

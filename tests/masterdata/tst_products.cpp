@@ -1,7 +1,7 @@
 // The product catalogue: search, saving, prices, the delivery and purchase picks, import/export.
 #include <QImage>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "TempDatabase.h"
 #include "data/SpreadsheetImport.h"
@@ -344,6 +344,8 @@ private slots:
                                         << "缺少“折扣(%)”列";
         QTest::newRow("not a number") << "products-bad-number.csv"
                                       << "第3行“售价”列";
+        QTest::newRow("empty code") << "products-empty-code.csv"
+                                    << "第3行“商品编号”列：商品编号不能为空!";
         QTest::newRow("no file") << "no-such-file.xlsx"
                                  << "文件不存在";
     }
@@ -357,6 +359,50 @@ private slots:
         QCOMPARE(r.refusal().icon, Refusal::Icon::Error);
         QVERIFY(r.refusal().message.startsWith(SpreadsheetImport::invalidFileText()));
         QVERIFY2(r.refusal().message.contains(place), qPrintable(r.refusal().message));
+        QCOMPARE(count(tdb.db(), "sp"), 0);
+    }
+
+    // Cells one engine would store and the other refuse, or that break every later note, are
+    // refused when imported, naming the row and column; nothing is stored.
+    void hostileCellsAreRefused_data() {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("infinite price") << "售价"
+                                        << "inf"
+                                        << "第2行“售价”列";
+        QTest::newRow("not a number stock") << "库存"
+                                            << "nan"
+                                            << "第2行“库存”列";
+        QTest::newRow("price of 10^15") << "售价"
+                                        << "1e15"
+                                        << "超出范围";
+        QTest::newRow("long code") << "商品编号" << QString(60, u'C') << "商品编号不能超过50个字符";
+        QTest::newRow("huge name") << "名称" << QString(20000, u'名') << "名称不能超过100个字符";
+        QTest::newRow("NUL in a name") << "名称" << QStringLiteral("螺") + QChar(0) + "丝"
+                                       << "第2行“名称”列";
+    }
+    void hostileCellsAreRefused() {
+        QFETCH(QString, column);
+        QFETCH(QString, cell);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("hostile.csv");
+        QMap<QString, QString> row = {{"商品编号", "H1"}, {"名称", "螺丝"}, {"售价", "2"}};
+        row.insert(column, cell);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QStringList columns = ProductsTransfer::importColumns();
+        f.write(columns.join(u',').toUtf8() + "\n");
+        QStringList cells;
+        for (const QString& c : columns)
+            cells << row.value(c);
+        f.write(cells.join(u',').toUtf8() + "\n");
+        f.close();
+        test::TempDatabase tdb;
+        const auto r = ProductsTransfer(tdb.db()).importFile(file);
+        QVERIFY(!r.ok());
+        QVERIFY2(r.refusal().message.contains(message), qPrintable(r.refusal().message.left(300)));
         QCOMPARE(count(tdb.db(), "sp"), 0);
     }
 

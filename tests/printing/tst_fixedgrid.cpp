@@ -1,6 +1,6 @@
 // Cell values of the fixed-grid delivery-note forms.
 #include <QSqlField>
-#include <QtTest>
+#include <QTest>
 
 #include "TempDatabase.h"
 #include "printing/FixedGridFormats.h"

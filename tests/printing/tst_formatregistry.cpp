@@ -1,6 +1,6 @@
 // The print-format registry: order, lookup, default format, delete guards, template files.
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "TempDatabase.h"
 #include "printing/FormatRegistry.h"

@@ -1,10 +1,11 @@
 // Binding a delivery note to its print template, from the desk while it is issued and from the
 // stored note, on the engine under test.
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "../report/ReportTestUtil.h"
 #include "TempDatabase.h"
+#include "core/Capitals.h"
 #include "core/NoteStore.h"
 #include "core/NumberGenerator.h"
 #include "data/Settings.h"
@@ -12,6 +13,7 @@
 #include "printing/FormatRegistry.h"
 #include "printing/NoteBinding.h"
 #include "report/Report.h"
+#include "report/ValueFormat.h"
 
 using namespace dd;
 using dd::test::TempDatabase;
@@ -140,6 +142,44 @@ private Q_SLOTS:
         }
     }
 
+    // A template may list the notes of the records tab (dxjebDdst), on the desk's print and on
+    // the record print alike; without a list the band prints nothing.
+    void recordsListOnEveryPath() {
+        Fixture f;
+        FormatRegistry(f.db()).importTemplate(QStringLiteral("清单格式"), R"(<report version="1">
+  <page width="210" height="100" left="10" right="10" top="10" bottom="10" copies="1"/>
+  <band kind="page-header" height="8">
+    <text name="shdno" x="0" y="0" w="60" h="6"/>
+  </band>
+  <band kind="master" dataset="dxjebDdst" height="6">
+    <text x="0" y="0" w="60" h="6">列表[dxjebDdst."送货单号"]</text>
+  </band>
+</report>)");
+        f.addLines(1);
+        report::Report first;
+        const QString one = f.issue(QStringLiteral("清单格式"), first);
+        QVERIFY(!one.isEmpty());
+        BindOptions listed;
+        listed.recordsList = {
+            QStringLiteral("SELECT * FROM shd WHERE 客户名称 = :k ORDER BY 送货单号"),
+            {{QStringLiteral("k"), kCustomer}}};
+        f.addLines(1);
+        report::Report desk;
+        const QString two = f.issue(QStringLiteral("清单格式"), desk, listed);
+        QVERIFY(!two.isEmpty());
+        QTemporaryDir dir;
+        // The desk's print lists the customer's notes, the earlier one among them.
+        QString text = pdfOf(desk, dir.filePath(QStringLiteral("desk.pdf")));
+        QVERIFY2(text.contains(QStringLiteral("列表") + one), qPrintable(text));
+        text = pdfOf(f.record(two, QStringLiteral("清单格式"), listed),
+                     dir.filePath(QStringLiteral("record.pdf")));
+        QVERIFY2(text.contains(QStringLiteral("列表") + one), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("列表") + two), qPrintable(text));
+        text = pdfOf(f.record(two, QStringLiteral("清单格式")),
+                     dir.filePath(QStringLiteral("none.pdf")));
+        QVERIFY2(!text.contains(QStringLiteral("列表")), qPrintable(text));
+    }
+
     // The objects of the reference layout as the settings and the desk's tick make them.
     void templateDrivenRules() {
         Fixture f;
@@ -197,7 +237,7 @@ private Q_SLOTS:
         const QString number =
             f.issue(QStringLiteral("标准送货单"), desk, record ? BindOptions{} : o);
         report::Report r = record ? f.record(number, QStringLiteral("标准送货单"), o) : desk;
-        for (const char* name : {"Memo22", "Memo23", "Memo29", "dxje"})
+        for (const char* name : {"Memo22", "Memo23", "Memo29", "byxj", "dxje"})
             QCOMPARE(r.object(QString::fromLatin1(name))->visible, !hidden);
         QTemporaryDir dir;
         const QString text = pdfOf(r, dir.filePath(QStringLiteral("n.pdf")));
@@ -258,6 +298,52 @@ private Q_SLOTS:
             QVERIFY2(!text.contains(QStringLiteral("产品8")), qPrintable(text));
             QVERIFY2(text.contains(QStringLiteral("￥1234.50")), qPrintable(text));
             QVERIFY2(text.contains(QStringLiteral("零 零 壹 貳 叁 肆 伍 零")), qPrintable(text));
+        }
+    }
+
+    // A note longer than a page: each page before the last shows its own sum, labelled as such
+    // and without capitals; the last page shows the note's total beside its capitals.
+    void multiPageNoteShowsOnePageSumPerPage_data() {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("general") << QStringLiteral("通用送货单");
+        QTest::newRow("reference") << QStringLiteral("标准送货单");
+    }
+    void multiPageNoteShowsOnePageSumPerPage() {
+        QFETCH(QString, format);
+        Fixture f;
+        f.addLines(20, 12.5);
+        report::Report desk;
+        const QString number = f.issue(format, desk);
+        QVERIFY(!number.isEmpty());
+        const report::Report r = f.record(number, format);
+        const report::PreparedDocument doc = r.prepare();
+        QVERIFY(doc.pages.size() >= 2);
+        const double total = 20 * 25.0;
+        for (size_t p = 0; p < doc.pages.size(); ++p) {
+            const report::PreparedPage& page = doc.pages[p];
+            const bool last = p + 1 == doc.pages.size();
+            QStringList sums, capitals, labels;
+            for (const report::PreparedItem& item : page.items) {
+                if (item.name.compare(QStringLiteral("Memo29"), Qt::CaseInsensitive) == 0 ||
+                    item.name == QStringLiteral("byxj"))
+                    sums << item.text;
+                if (item.name == QStringLiteral("dxje")) capitals << item.text;
+                if (item.text.startsWith(QStringLiteral("本页小计")) ||
+                    item.text.startsWith(QStringLiteral("合计")))
+                    labels << item.text;
+            }
+            const int lines = int(page.rows.size()) - page.emptyRows;
+            const double pageSum = last ? total : lines * 25.0;
+            QCOMPARE(sums,
+                     QStringList(report::ValueFormat::apply(pageSum, QStringLiteral("%2.2m"))));
+            if (last) {
+                QCOMPARE(capitals, QStringList(QStringLiteral("人民币") + Capitals::text(total)));
+                QCOMPARE(labels.size(), 1);
+                QVERIFY(labels.first().startsWith(QStringLiteral("合计")));
+            } else {
+                QVERIFY(capitals.isEmpty());
+                QCOMPARE(labels, QStringList(QStringLiteral("本页小计：")));
+            }
         }
     }
 };

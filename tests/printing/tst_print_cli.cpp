@@ -1,7 +1,7 @@
 // Printing notes to PDF through deliverydesk-cli: from the desk while issuing (note issue --pdf)
 // and from the stored note (note pdf), on the engine under test.
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "../report/ReportTestUtil.h"
 #include "TempDatabase.h"
@@ -34,11 +34,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("format");
         QTest::newRow("default") << QString();
         QTest::newRow("varnel") << QStringLiteral("Varnel格式(套打)");
+        QTest::newRow("ostrin") << QStringLiteral("Ostrin格式(套打)");  // prints the 业务员
     }
     void deskAndRecordPdf() {
         QFETCH(QString, format);
         dd::test::TempDatabase t;
-        t->exec(QStringLiteral("INSERT INTO cust (客户名称, 送货车牌) VALUES ('甲''s', '粤B1')"));
+        t->exec(QStringLiteral(
+            "INSERT INTO cust (客户名称, 送货车牌, 业务员) VALUES ('甲''s', '粤B1', '王业务')"));
         t->exec(QStringLiteral(
             "INSERT INTO sp (商品编号, 名称, 售价, 库存) VALUES ('A', '螺丝', 2, 50)"));
         t->exec(QStringLiteral(
@@ -64,6 +66,8 @@ private Q_SLOTS:
         const QString deskText = dd::test::pdfText(desk);
         QCOMPARE(dd::test::pdfText(record), deskText);
         QVERIFY2(deskText.contains(QStringLiteral("螺母")), qPrintable(deskText));
+        if (format.startsWith(QStringLiteral("Ostrin")))
+            QVERIFY2(deskText.contains(QStringLiteral("王业务")), qPrintable(deskText));
         QVERIFY2(deskText.contains(format.isEmpty() ? QStringLiteral("人民币玖圆整")
                                                     : QStringLiteral("￥9.00")),
                  qPrintable(deskText));
@@ -110,6 +114,51 @@ private Q_SLOTS:
         QCOMPARE(r.code, code);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toInt(), 0);
+    }
+
+    // A PDF that cannot be written is a failed print: the note is not stored (issuing), its
+    // stock and status stay (the record print), no partial file is left and the reason is said.
+    void unwritablePdf_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("full device") << "/dev/full";
+        QTest::newRow("missing folder") << "no-such-folder/note.pdf";
+    }
+    void unwritablePdf() {
+        QFETCH(QString, target);
+        if (target.startsWith(QLatin1Char('/')) && !QFileInfo::exists(target))
+            QSKIP("this system has no /dev/full");
+        dd::test::TempDatabase t;
+        t->exec(QStringLiteral("INSERT INTO cust (客户名称) VALUES ('甲')"));
+        t->exec(QStringLiteral(
+            "INSERT INTO sp (商品编号, 名称, 售价, 库存) VALUES ('A', '螺丝', 2, 50)"));
+        QTemporaryDir dir;
+        const QString path = target.startsWith(QLatin1Char('/')) ? target : dir.filePath(target);
+        const auto state = [&] {
+            return t->scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toString() + '|' +
+                   t->scalar(QStringLiteral("SELECT 库存 FROM sp")).toString() + '|' +
+                   t->scalar(QStringLiteral("SELECT 送货单号 FROM djno")).toString() + '|' +
+                   t->scalar(QStringLiteral("SELECT MAX(状态) FROM shd")).toString();
+        };
+
+        QString before = state();
+        Run r = cli(t.url(), {"note", "issue", "--customer", "甲", "--line", "A:3", "--pdf", path});
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(QStringLiteral("无法写入 PDF 文件")), qPrintable(r.err));
+        QVERIFY2(!r.err.contains(QStringLiteral("Unable to")), qPrintable(r.err));
+        QCOMPARE(state(), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+
+        r = cli(t.url(), {"note", "issue", "--customer", "甲", "--line", "A:3", "--later"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString number = lastLine(r.out);
+        before = state();
+        r = cli(t.url(), {"note", "pdf", number, "-o", path});
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(QStringLiteral("无法写入 PDF 文件")), qPrintable(r.err));
+        QCOMPARE(state(), before);  // still 未打印, its stock untaken
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
     }
 
     // Without a printer the direct print refuses and stores nothing.

@@ -3,12 +3,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
-#include "TempDatabase.h"
+#include "ScreenFixture.h"
 #include "core/NumberGenerator.h"
-#include "data/AppContext.h"
-#include "data/Clock.h"
 #include "desk/CustomerPanel.h"
 #include "desk/CustomerTree.h"
 #include "desk/DeskPage.h"
@@ -42,23 +40,21 @@ private Q_SLOTS:
 
 private:
     double stock() {
-        return m_t->db().scalar("SELECT 库存 FROM sp WHERE 商品编号 = 'X9'").toDouble();
+        return m_f->db().scalar("SELECT 库存 FROM sp WHERE 商品编号 = 'X9'").toDouble();
     }
     QString status(const QString& number) {
-        return m_t->db()
+        return m_f->db()
             .scalar("SELECT 状态 FROM shd WHERE 送货单号 = :n", {{"n", number}})
             .toString();
     }
 
-    std::unique_ptr<test::TempDatabase> m_t;
-    std::unique_ptr<FixedClock> m_clock;
-    std::unique_ptr<AppContext> m_ctx;
+    std::unique_ptr<test::ScreenFixture> m_f;
     std::unique_ptr<DeskPage> m_page;
 };
 
 void TestPrintUi::init() {
-    m_t = std::make_unique<test::TempDatabase>();
-    Database& db = m_t->db();
+    m_f = std::make_unique<test::ScreenFixture>();
+    Database& db = m_f->db();
     CustomerTree tree(db);
     NewCustomer c;
     c.name = "杭州建材";
@@ -70,21 +66,16 @@ void TestPrintUi::init() {
         "INSERT INTO cust_sp (psid, 客户名称, 商品编号, 名称, 数量, 售价, 金额) "
         "VALUES (:p, '杭州建材', 'X9', '水泥', 2, 30, 60)",
         {{"p", psid}});
-    m_clock = std::make_unique<FixedClock>(QDate(2026, 12, 12));
-    m_ctx = std::make_unique<AppContext>(AppContext{db, Session{"Admin", "管理"}, *m_clock, {}});
-    m_page = std::make_unique<DeskPage>(*m_ctx);
-    m_page->setNoteNumber(NumberGenerator(db, *m_clock).generateDelivery());
-    m_page->resize(1280, 760);
-    m_page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    m_page = std::make_unique<DeskPage>(m_f->context());
+    m_page->setNoteNumber(NumberGenerator(db, m_f->clock()).generateDelivery());
+    QVERIFY(test::ScreenFixture::show(*m_page));
     QTRY_COMPARE(m_page->customerName(), QStringLiteral("杭州建材"));
     MessageBoxes::clearRecorded();
 }
 
 void TestPrintUi::cleanup() {
     m_page.reset();
-    m_ctx.reset();
-    m_t.reset();
+    m_f.reset();
 }
 
 void TestPrintUi::printLaterStoresTheNote() {
@@ -101,7 +92,7 @@ void TestPrintUi::printLaterStoresTheNote() {
     // Nothing left to issue: the refusal, nothing stored.
     QTest::mouseClick(m_page->printLaterButton(), Qt::LeftButton);
     QCOMPARE(MessageBoxes::last().text, QStringLiteral("送货数量不能为零!"));
-    QCOMPARE(m_t->db().scalar("SELECT COUNT(*) FROM shd").toInt(), 1);
+    QCOMPARE(m_f->db().scalar("SELECT COUNT(*) FROM shd").toInt(), 1);
 }
 
 // After any refusal the number field shows what the next note would really get: another
@@ -109,9 +100,9 @@ void TestPrintUi::printLaterStoresTheNote() {
 // a number that can no longer be used.
 void TestPrintUi::refusalShowsTheCurrentNumber() {
     const QString shown = m_page->noteNumber();
-    m_t->db().exec("UPDATE cust_sp SET 数量 = NULL");
-    auto other = m_t->openAnother();
-    const QString taken = NumberGenerator(*other, *m_clock).advanceDelivery();
+    m_f->db().exec("UPDATE cust_sp SET 数量 = NULL");
+    auto other = m_f->database().openAnother();
+    const QString taken = NumberGenerator(*other, m_f->clock()).advanceDelivery();
     for (QPushButton* button : {m_page->printLaterButton(), m_page->printPreviewButton()}) {
         m_page->setNoteNumber(shown);
         QTest::mouseClick(button, Qt::LeftButton);
@@ -126,8 +117,8 @@ void TestPrintUi::previewPrintStoresAfterTheChooser() {
     QString printedNumber;
     m_page->printPaths().setChooserRunner([&](FormatChooser& chooser) {
         // The default format is in the name box; nothing is stored while the chooser is open.
-        QCOMPARE(chooser.nameText(), QStringLiteral("标准送货单"));
-        QCOMPARE(m_t->db().scalar("SELECT COUNT(*) FROM shd").toInt(), 0);
+        QCOMPARE(chooser.nameText(), QStringLiteral("通用送货单"));
+        QCOMPARE(m_f->db().scalar("SELECT COUNT(*) FROM shd").toInt(), 0);
         chooser.setPreviewHandler([&](const report::Report& r) {
             ++previews;
             if (auto* o = const_cast<report::Report&>(r).object("shdno")) printedNumber = o->text;
@@ -148,7 +139,7 @@ void TestPrintUi::directPrintWithoutPrinterIsRefused() {
     qputenv("PRINTER", "");
     const QString shown = m_page->noteNumber();
     QTest::mouseClick(m_page->printDirectButton(), Qt::LeftButton);
-    if (m_t->db().scalar("SELECT COUNT(*) FROM shd").toInt() == 1)
+    if (m_f->db().scalar("SELECT COUNT(*) FROM shd").toInt() == 1)
         QSKIP("this machine has a printer");
     QVERIFY2(MessageBoxes::last().text.startsWith(QStringLiteral("送货单没有打印出来")),
              qPrintable(MessageBoxes::last().text));
@@ -160,7 +151,7 @@ void TestPrintUi::recordPrintTakesStockOnce() {
     const QString number = m_page->noteNumber();
     QTest::mouseClick(m_page->printLaterButton(), Qt::LeftButton);
     QCOMPARE(status(number), QStringLiteral("未打印"));
-    PrintPaths paths(*m_ctx, nullptr);
+    PrintPaths paths(m_f->context(), nullptr);
     int previews = 0;
     paths.setChooserRunner([&](FormatChooser& chooser) {
         // Stock is taken and the note marked before the chooser shows.
@@ -178,14 +169,14 @@ void TestPrintUi::recordPrintTakesStockOnce() {
 }
 
 void TestPrintUi::chooserPrintGuards() {
-    Database& db = m_t->db();
+    Database& db = m_f->db();
     FormatRegistry formats(db);
     QVERIFY(formats.importTemplate("甲10", "<report version=\"1\"/>").ok());
     db.exec("UPDATE bbmc SET 排序 = 'x'");
     db.exec("UPDATE bbmc SET 排序 = '1' WHERE 报表名称 = '标准送货单'");
     db.exec("UPDATE bbmc SET 排序 = '10' WHERE 报表名称 = '甲10'");
     db.exec("UPDATE bbmc SET 排序 = '2' WHERE 报表名称 = 'Keldor送货格式'");
-    FormatChooser chooser(*m_ctx, FormatChooser::Mode::Print);
+    FormatChooser chooser(m_f->context(), FormatChooser::Mode::Print);
     QVERIFY(chooser.button(QStringLiteral("打印 &P")));
     QVERIFY(!chooser.button(QStringLiteral("删除 &D")));
     QCOMPARE(chooser.list()->item(0)->text(), QStringLiteral("标准送货单"));
@@ -220,8 +211,8 @@ void TestPrintUi::chooserPrintGuards() {
 }
 
 void TestPrintUi::chooserMaintenance() {
-    FormatRegistry formats(m_t->db());
-    FormatChooser chooser(*m_ctx, FormatChooser::Mode::Maintenance);
+    FormatRegistry formats(m_f->db());
+    FormatChooser chooser(m_f->context(), FormatChooser::Mode::Maintenance);
     QVERIFY(!chooser.button(QStringLiteral("打印 &P")));
     const int count = chooser.list()->count();
 

@@ -1,7 +1,9 @@
 // Record search, status workflow, batch processing, modifying and copying notes.
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QtTest>
+#include <QTest>
+#include <QThread>
 
 #include "TempDatabase.h"
 #include "core/NoteStore.h"
@@ -35,6 +37,8 @@ private slots:
     void filter();
     void badDateIsRefusedBeforeAnyQuery();
     void productSearchListsANoteOncePerMatchingLine();
+    void searchPatterns_data();
+    void searchPatterns();
     void sortingAndTotalsKeepTheListedRows();
     void listModelLoadsInTheBackgroundAndLazily();
 
@@ -49,6 +53,7 @@ private slots:
 
     void copyOfAPaidNote();
     void copyUnderATypedNumberThatExistsIsRefused();
+    void copyRacingDeleteNeverCopiesHalf();
     void deletingALineKeepsTheTotalUntilSave();
     void lineRule_data();
     void lineRule();
@@ -193,6 +198,54 @@ void TestRecords::productSearchListsANoteOncePerMatchingLine() {
              (QStringList{"2026120002", "2026120001", "2026120001"}));
     QCOMPARE(numbers(search.products(QStringLiteral("b1"))), QStringList{"2026120001"});
     QCOMPARE(numbers(search.products(QString())).size(), 4);
+}
+
+// One escape rule on both engines: a backslash is plain text (PostgreSQL's LIKE would take it
+// for its escape character), the filter boxes pass "%" and "_" on as wildcards, and the product
+// box searches for them as typed.
+void TestRecords::searchPatterns_data() {
+    QTest::addColumn<bool>("product");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("backslash") << false << QStringLiteral("\\") << QStringList{"2026120001"};
+    QTest::newRow("backslash before %")
+        << false << QStringLiteral("\\%") << QStringList{"2026120001"};
+    QTest::newRow("% matches anything")
+        << false << QStringLiteral("%")
+        << QStringList{"2026120005", "2026120004", "2026120003", "2026120002", "2026120001"};
+    QTest::newRow("_ matches one character")
+        << false << QStringLiteral("a_b") << QStringList{"2026120005", "2026120003"};
+    QTest::newRow("the escape character is plain text")
+        << false << QStringLiteral("b!") << QStringList{"2026120004"};
+    QTest::newRow("product: % as typed")
+        << true << QStringLiteral("%") << QStringList{"2026120002"};
+    QTest::newRow("product: _ as typed")
+        << true << QStringLiteral("5_0") << QStringList{"2026120003"};
+    QTest::newRow("product: backslash")
+        << true << QStringLiteral("\\") << QStringList{"2026120001"};
+}
+
+void TestRecords::searchPatterns() {
+    QFETCH(bool, product);
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    const QStringList remarks = {"C:\\temp", "100%", "a_b", "ab!", "axb"};
+    const QStringList names = {"管\\件", "50%棉", "5_0", "5x0", "500"};
+    for (int i = 0; i < remarks.size(); ++i) {
+        const QString number = QStringLiteral("202612000%1").arg(i + 1);
+        addNote(number, "甲公司", "已打印", QDate(2026, 12, 10), 1, remarks[i]);
+        addLine(number, QStringLiteral("P%1").arg(i), names[i], "1", 1, 1, {}, 1);
+    }
+    RecordSearch search(db());
+    if (product) {
+        QCOMPARE(numbers(search.products(text)), expected);
+    } else {
+        RecordFilter f;
+        f.query = text;
+        auto s = search.filter(f);
+        QVERIFY(s.ok());
+        QCOMPARE(numbers(*s), expected);
+    }
 }
 
 void TestRecords::sortingAndTotalsKeepTheListedRows() {
@@ -492,6 +545,46 @@ void TestRecords::copyUnderATypedNumberThatExistsIsRefused() {
     QVERIFY(c.ok());
     QCOMPARE(c->number, QStringLiteral("A-3"));
     QVERIFY(c->nextNumber.isEmpty());
+}
+
+// Another workstation deletes the note while it is being copied, between the copy's header and
+// its lines: the deletion waits for the copy, which keeps every line.
+void TestRecords::copyRacingDeleteNeverCopiesHalf() {
+    addNote("2026120001", "甲公司", "未打印", QDate(2026, 12, 10), 30);
+    addLine("2026120001", "A", "a", "1", 1, 10, {}, 10);
+    addLine("2026120001", "B", "b", "1", 1, 20, {}, 20);
+    NumberGenerator(db(), m_clock).generateDelivery();
+    const QString url = m_t->url();
+    QString deleteError;
+    std::unique_ptr<QThread> deletion;
+    db().setFaultHook([&](const QString& p) {
+        if (p != QLatin1String("copy:after-header") || deletion) return;
+        deletion.reset(QThread::create([&] {
+            try {
+                auto other = Database::open(url);
+                const Result r = StatusWorkflow(*other, kAdmin, m_clock)
+                                     .deleteNote(QStringLiteral("2026120001"));
+                if (!r.ok()) deleteError = r.refusal().message;
+            } catch (const DbError& e) {
+                deleteError = e.message();
+            }
+        }));
+        deletion->start();
+        // Time enough for a deletion that does not wait to finish.
+        deletion->wait(2000);
+    });
+    const auto c = NoteEditor(db(), kAdmin, m_clock).copy(QStringLiteral("2026120001"));
+    db().setFaultHook({});
+    QVERIFY(deletion);
+    QVERIFY(deletion->wait(60000));
+    QVERIFY2(deleteError.isEmpty(), qPrintable(deleteError));
+    QVERIFY(c.ok());
+    QCOMPARE(NoteStore(db()).lines(c->number).size(), 2);
+    QVERIFY(!NoteStore(db()).exists(QStringLiteral("2026120001")));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM shd WHERE NOT EXISTS (SELECT 1 FROM "
+                                        "shdsp WHERE shdsp.送货单号 = shd.送货单号)"))
+                 .toInt(),
+             0);
 }
 
 void TestRecords::deletingALineKeepsTheTotalUntilSave() {

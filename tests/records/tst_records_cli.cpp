@@ -3,7 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QtTest>
+#include <QTest>
 
 #include "TempDatabase.h"
 
@@ -84,6 +84,28 @@ private Q_SLOTS:
                  1);
         r = cli(url, {"note", "status", "2026110001", "作废了"});
         QCOMPARE(r.code, 2);
+    }
+
+    // The stored user name names the user (签回人员); the ID as typed at login is the operator
+    // written into the note (录入人员).
+    void typedIdAndStoredUserName() {
+        dd::test::TempDatabase t;
+        t->exec(
+            QStringLiteral("INSERT INTO usertable (用户, 密码, 权限) VALUES ('Bob', '', '管理')"));
+        t->exec(QStringLiteral("INSERT INTO cust (客户名称) VALUES ('甲')"));
+        t->exec(QStringLiteral("INSERT INTO sp (商品编号, 名称, 售价) VALUES ('A', '螺丝', 2)"));
+        const QString url = t.url();
+
+        Run r = cli(url, {"--user", " bob ", "note", "issue", "--customer", "甲", "--line", "A:1",
+                          "--later"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString number = r.out.split(QLatin1Char('\n')).last();
+        r = cli(url, {"--user", "BOB", "note", "status", number, "已签回"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QSqlQuery q = t->query(QStringLiteral("SELECT 录入人员, 签回人员 FROM shd"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("bob"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("Bob"));
     }
 };
 

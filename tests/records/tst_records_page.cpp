@@ -6,13 +6,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTableView>
-#include <QtTest>
+#include <QTest>
 
-#include "TempDatabase.h"
-#include "core/NumberGenerator.h"
-#include "data/AppContext.h"
-#include "data/Clock.h"
+#include "ScreenFixture.h"
+#include "Seed.h"
 #include "records/BatchDialog.h"
 #include "records/NoteEditDialog.h"
 #include "records/RecordListModel.h"
@@ -58,19 +57,17 @@ private:
                  double total);
     QAction* menuAction(QMenu* menu, const QString& caption);
 
-    std::unique_ptr<test::TempDatabase> m_t;
-    FixedClock m_clock{QDateTime(QDate(2026, 12, 12), QTime(9, 0))};
-    std::unique_ptr<AppContext> m_ctx;
+    std::unique_ptr<test::ScreenFixture> m_f;
     std::unique_ptr<RecordsPage> m_page;
 };
 
 void TestRecordsPage::init() {
-    m_t = std::make_unique<test::TempDatabase>();
+    m_f = std::make_unique<test::ScreenFixture>();
     addNote("2026120001", "甲公司", "已打印", 10);
     addNote("2026120002", "乙公司", "未打印", 20);
     addNote("2026120003", "乙公司", "已签回", 30);
     addNote("2026120004", "丙公司", "已打印", 40);
-    m_t->db().exec(
+    m_f->db().exec(
         "INSERT INTO shdsp (id, 送货单号, 商品编号, 名称, 规格型号, 数量, 售价, 金额) "
         "VALUES (1, '2026120002', 'A', '螺丝', '1', 1, 8, 8), "
         "(2, '2026120002', 'B', '垫片', '1', 1, 12, 12)");
@@ -78,11 +75,8 @@ void TestRecordsPage::init() {
 }
 
 void TestRecordsPage::open(const Session& session) {
-    m_ctx = std::make_unique<AppContext>(AppContext{m_t->db(), session, m_clock, {}});
-    m_page = std::make_unique<RecordsPage>(*m_ctx);
-    m_page->resize(1280, 760);
-    m_page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    m_page = std::make_unique<RecordsPage>(m_f->context(session));
+    QVERIFY(test::ScreenFixture::show(*m_page));
     QVERIFY(m_page->listModel()->waitUntilLoaded(30000, true));
     QCOMPARE(m_page->recordGrid()->rowCount(), 4);
 }
@@ -92,21 +86,12 @@ void TestRecordsPage::cleanup() {
         m_page->grab().save(qEnvironmentVariable("DD_SCREENSHOT_DIR") + "/records-" +
                             QTest::currentTestFunction() + ".png");
     m_page.reset();
-    m_ctx.reset();
-    m_t.reset();
+    m_f.reset();
 }
 
 void TestRecordsPage::addNote(const QString& number, const QString& customer, const QString& status,
                               double total) {
-    m_t->db().exec(
-        "INSERT INTO shd (送货单号, 客户名称, 状态, 日期, 日期2, 总金额) "
-        "VALUES (:n, :c, :s, :d, :d2, :t)",
-        {{"n", number},
-         {"c", customer},
-         {"s", status},
-         {"d", NumberGenerator::dateText(QDate(2026, 12, 10))},
-         {"d2", QDate(2026, 12, 10)},
-         {"t", total}});
+    test::seed::note(m_f->db(), number, customer, status, total, QDate(2026, 12, 10));
 }
 
 QAction* TestRecordsPage::menuAction(QMenu* menu, const QString& caption) {
@@ -166,11 +151,11 @@ void TestRecordsPage::operatorPaidShowsItsRefusal() {
     QCOMPARE(box.text, QStringLiteral("管理或财务权限才能将送货单改为已收款状态,!"));
     QCOMPARE(box.caption, QStringLiteral("信息"));
     QCOMPARE(box.icon, Refusal::Icon::Warning);
-    QCOMPARE(m_t->db().scalar("SELECT 状态 FROM shd WHERE 送货单号 = '2026120004'").toString(),
+    QCOMPARE(m_f->db().scalar("SELECT 状态 FROM shd WHERE 送货单号 = '2026120004'").toString(),
              QStringLiteral("已打印"));
     // What an operator may do: sign back.
     menuAction(m_page->statusMenu(), "已签回 &Q")->trigger();
-    QCOMPARE(m_t->db().scalar("SELECT 签回人员 FROM shd WHERE 送货单号 = '2026120004'").toString(),
+    QCOMPARE(m_f->db().scalar("SELECT 签回人员 FROM shd WHERE 送货单号 = '2026120004'").toString(),
              QStringLiteral("小王"));
 }
 
@@ -183,7 +168,7 @@ void TestRecordsPage::deletingALineKeepsTheTotal() {
     menuAction(m_page->lineMenu(), "删除")->trigger();
     QCOMPARE(MessageBoxes::last().text, QStringLiteral("您真的要删除这个商品吗?"));
     QCOMPARE(m_page->lineGrid()->rowCount(), 1);
-    QCOMPARE(m_t->db().scalar("SELECT 总金额 FROM shd WHERE 送货单号 = '2026120002'").toDouble(),
+    QCOMPARE(m_f->db().scalar("SELECT 总金额 FROM shd WHERE 送货单号 = '2026120002'").toDouble(),
              20.0);
     // A printed note's lines stay.
     m_page->recordGrid()->setCurrent(0);
@@ -203,18 +188,18 @@ void TestRecordsPage::lineChangeWritesTheTotal() {
     QVERIFY(shown->setData(shown->index(0, qty), "3", Qt::EditRole));
     // 规格型号 1 × 3 × 8, and the note's total from its lines at once.
     QTRY_COMPARE(
-        m_t->db().scalar("SELECT 总金额 FROM shd WHERE 送货单号 = '2026120002'").toDouble(), 36.0);
+        m_f->db().scalar("SELECT 总金额 FROM shd WHERE 送货单号 = '2026120002'").toDouble(), 36.0);
     QTRY_COMPARE(m_page->lineGrid()->value(0, "金额").toDouble(), 24.0);
     QTRY_COMPARE(m_page->recordGrid()->footerText("总金额"), QStringLiteral("116.00"));
     // Still editable for the next line until the record list is entered.
     QVERIFY(shown->setData(shown->index(1, qty), "2", Qt::EditRole));
     QTRY_COMPARE(
-        m_t->db().scalar("SELECT 总金额 FROM shd WHERE 送货单号 = '2026120002'").toDouble(), 48.0);
+        m_f->db().scalar("SELECT 总金额 FROM shd WHERE 送货单号 = '2026120002'").toDouble(), 48.0);
 }
 
 void TestRecordsPage::batchTicksAndSignsBack() {
     open(Session{"小王", "操作"});
-    BatchDialog dialog(*m_ctx);
+    BatchDialog dialog(m_f->context());
     dialog.show();
     QVERIFY(dialog.listModel()->waitUntilLoaded());
     QCOMPARE(dialog.grid()->rowCount(), 4);
@@ -231,8 +216,8 @@ void TestRecordsPage::batchTicksAndSignsBack() {
     QSignalSpy done(&dialog, &BatchDialog::batchDone);
     dialog.runBatch();
     QCOMPARE(done.size(), 1);
-    QCOMPARE(m_t->db().scalar("SELECT COUNT(*) FROM shd WHERE 签回人员 = '小王'").toInt(), 1);
-    QCOMPARE(m_t->db().scalar("SELECT 状态 FROM shd WHERE 送货单号 = '2026120002'").toString(),
+    QCOMPARE(m_f->db().scalar("SELECT COUNT(*) FROM shd WHERE 签回人员 = '小王'").toInt(), 1);
+    QCOMPARE(m_f->db().scalar("SELECT 状态 FROM shd WHERE 送货单号 = '2026120002'").toString(),
              QStringLiteral("未打印"));
     // A refused item: the box, and the ticks are gone.
     dialog.workflow().setTicked("2026120001", true);
@@ -246,12 +231,12 @@ void TestRecordsPage::batchTicksAndSignsBack() {
 void TestRecordsPage::modificationScreenRefusesAPrintedNote() {
     open(Session{"小王", "操作"});
     BasicLists::Snapshot lists;
-    NoteEditDialog printed(*m_ctx, "2026120001", lists);
+    NoteEditDialog printed(m_f->context(), "2026120001", lists);
     printed.startEditing();
     QCOMPARE(MessageBoxes::last().text, QStringLiteral("送货单记录不是未打印状态，不能修改资料!"));
     QVERIFY(!printed.headerPanel()->isEnabled());
 
-    NoteEditDialog dialog(*m_ctx, "2026120002", lists);
+    NoteEditDialog dialog(m_f->context(), "2026120002", lists);
     dialog.startEditing();
     QVERIFY(dialog.headerPanel()->isEnabled());
     auto* paid = qobject_cast<QLineEdit*>(dialog.field("已收金额"));
@@ -265,9 +250,9 @@ void TestRecordsPage::modificationScreenRefusesAPrintedNote() {
         dialog.grab().save(qEnvironmentVariable("DD_SCREENSHOT_DIR") + "/modify.png");
     }
     QCOMPARE(MessageBoxes::last().text, QStringLiteral("资料已保存！"));
-    QCOMPARE(m_t->db().scalar("SELECT 日期 FROM shd WHERE 送货单号 = '2026120002'").toString(),
+    QCOMPARE(m_f->db().scalar("SELECT 日期 FROM shd WHERE 送货单号 = '2026120002'").toString(),
              QStringLiteral("2026年12月01日"));
-    QCOMPARE(m_t->db().scalar("SELECT 已收金额 FROM shd WHERE 送货单号 = '2026120002'").toDouble(),
+    QCOMPARE(m_f->db().scalar("SELECT 已收金额 FROM shd WHERE 送货单号 = '2026120002'").toDouble(),
              25.0);
 }
 

@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
-#include <QtTest>
+#include <QTest>
 
 namespace dd::test {
 

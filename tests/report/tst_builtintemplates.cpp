@@ -1,7 +1,7 @@
 // The templates a new database and a new data folder start with.
 #include <QDir>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "ReportTestUtil.h"
 #include "TempDatabase.h"

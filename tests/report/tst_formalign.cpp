@@ -3,7 +3,7 @@
 // each.
 #include <QBuffer>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "ReportTestUtil.h"
 #include "report/Report.h"

@@ -6,7 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "ReportTestUtil.h"
 #include "TempDatabase.h"
@@ -264,11 +264,13 @@ private Q_SLOTS:
         QCOMPARE(fields.first(), QStringLiteral("[sdbst.\"名称\"]"));
         QCOMPARE(t->object(QStringLiteral("memo22"))->text, QStringLiteral("[sdbst.\"售价\"]"));
         QCOMPARE(t->object(QStringLiteral("memo23"))->format, QStringLiteral("%2.2n"));
+        // The logo sits in its 23 mm box at the top left, where the logo switch shows it.
+        QCOMPARE(t->object(QStringLiteral("gsbz"))->rect, QRectF(0, 0, 23, 23));
         for (const char* name : {"gsbz", "gsmc", "gsdz"}) {
             const ReportObject* o = t->object(QString::fromLatin1(name));
             QVERIFY(o);
             QVERIFY2(!o->visible && !o->printable, name);
-            QVERIFY2(o->rect.x() >= t->page.contentWidth() - 0.01 || name == QByteArray("gsdz"),
+            QVERIFY2(o->rect.x() >= t->page.contentWidth() - 0.01 || name != QByteArray("gsmc"),
                      name);
         }
     }
@@ -309,8 +311,10 @@ private Q_SLOTS:
         QVERIFY(r.renderToPdf(pdf));
         const QStringList pages = pdfPages(pdf);
         QCOMPARE(pages.size(), 4);
-        const QStringList running = {QStringLiteral("￥550.00"), QStringLiteral("￥2,100.00"),
-                                     QStringLiteral("￥4,650.00"), QStringLiteral("￥8,200.00")};
+        // Each page before the last shows its own sum as such, the last page the note's total
+        // (with its capitals, once).
+        const QStringList running = {QStringLiteral("￥550.00"), QStringLiteral("￥1,550.00"),
+                                     QStringLiteral("￥2,550.00"), QStringLiteral("￥8,200.00")};
         int line = 1;
         for (int p = 0; p < 4; ++p) {
             const QString text = squeeze(pages[p]);
@@ -319,6 +323,8 @@ private Q_SLOTS:
             QVERIFY(text.contains(QStringLiteral("接口方式")));
             QVERIFY2(text.contains(running[p]),
                      qPrintable(running[p] + QStringLiteral(" in\n") + text));
+            QCOMPARE(text.contains(QStringLiteral("本页小计：")), p < 3);
+            QCOMPARE(text.contains(QStringLiteral("人民币")), p == 3);
             // The lines follow each other over the pages, each once.
             for (int i = 0; i < 10; ++i, ++line) {
                 const QString name =
@@ -457,6 +463,45 @@ private Q_SLOTS:
         QCOMPARE(page.rows.back().second <= 140.0 - 9.0 - 20.0 + 1e-6, true);
     }
 
+    // A long code in the 25 mm code cell of a pre-printed form: with shrink it prints whole
+    // (in proportion, as it prints in a wide cell) inside its cell; without, the cell cuts it off.
+    void shrinkFitsALongCodeIntoItsCell() {
+        const auto ink = [](double widthMm, bool shrink) {
+            const QByteArray xml = QStringLiteral(
+                                       "<report version=\"1\"><page width=\"80\" height=\"20\" "
+                                       "left=\"0\" right=\"0\" top=\"0\" bottom=\"0\"/>"
+                                       "<band kind=\"page-header\" height=\"20\"><text name=\"d1\" "
+                                       "x=\"5\" y=\"5\" w=\"%1\" h=\"7\" size=\"10\"%2>"
+                                       "6901234567892-0012</text></band></report>")
+                                       .arg(widthMm)
+                                       .arg(shrink ? QStringLiteral(" shrink=\"true\"") : QString())
+                                       .toUtf8();
+            Report r;
+            if (!r.load(xml)) return QRect();
+            const QImage page = r.renderPage(r.prepare(), 0, 300, true);
+            QRect box;
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = 0; x < page.width(); ++x)
+                    if (qGray(page.pixel(x, y)) < 128) box |= QRect(x, y, 1, 1);
+            return box;
+        };
+        const auto px = [](double mm) { return int(mm / 25.4 * 300); };
+        const auto aspect = [](const QRect& r) { return double(r.width()) / r.height(); };
+        const QRect whole = ink(70, false);
+        QVERIFY(whole.right() > px(30));  // wider than the cell
+        const QRect cut = ink(25, false);
+        QVERIFY2(aspect(cut) < 0.9 * aspect(whole), qPrintable(QString::number(aspect(cut))));
+        const QRect shrunk = ink(25, true);
+        QVERIFY2(shrunk.right() < px(30 - 0.5) && shrunk.left() >= px(5),
+                 qPrintable(QString::number(shrunk.right())));
+        QVERIFY2(shrunk.height() < whole.height(), qPrintable(QString::number(shrunk.height())));
+        QVERIFY2(std::abs(aspect(shrunk) / aspect(whole) - 1) < 0.08,
+                 qPrintable(QString::number(aspect(shrunk) / aspect(whole))));
+        QVERIFY(shrunk.width() > px(20));  // no smaller than needed
+        // A code that fits keeps its size.
+        QCOMPARE(ink(70, true), whole);
+    }
+
     void callerControlsObjects_data() {
         QTest::addColumn<QString>("object");
         QTest::addColumn<QString>("action");
@@ -519,8 +564,6 @@ private Q_SLOTS:
         QImage logo(40, 40, QImage::Format_RGB32);
         logo.fill(QColor(0, 255, 0));
         QVERIFY(r.setPicture(QStringLiteral("GSBZ"), logo));
-        // Move the logo onto the page so it can be seen at all.
-        r.object(QStringLiteral("gsbz"))->rect.moveTo(0, 0);
         r.setVisible(QStringLiteral("gsbz"), true);
         r.setPrintable(QStringLiteral("gsbz"), false);
         const PreparedDocument doc = r.prepare();
@@ -533,7 +576,11 @@ private Q_SLOTS:
         r.setPrintable(QStringLiteral("gsbz"), true);
         QVERIFY(r.renderToPdf(pdf));
         const QString png2 = dd::test::pdfPagePng(pdf, 1, 72, path(QStringLiteral("logo-on")));
-        QVERIFY(countGreen(QImage(png2)) > 100);
+        const QImage page(png2);
+        QVERIFY(countGreen(page) > 100);
+        // All of it inside the logo box: margin plus 23 mm from the top left corner.
+        const int boxX = qRound((10 + 23) / 25.4 * 72) + 1, boxY = qRound((9 + 23) / 25.4 * 72) + 1;
+        QCOMPARE(countGreen(page.copy(0, 0, boxX, boxY)), countGreen(page));
     }
 
     void barcodesDecode() {

@@ -4,10 +4,11 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUndoStack>
-#include <QtTest>
 
 #include "ReportTestUtil.h"
+#include "ScreenFixture.h"
 #include "data/BuiltinTemplates.h"
 #include "report/PreviewWindow.h"
 #include "report/ReportDesigner.h"
@@ -47,6 +48,32 @@ private Q_SLOTS:
         const QString pdf = dir.filePath(QStringLiteral("preview.pdf"));
         QVERIFY(w.exportPdf(pdf));
         QCOMPARE(dd::test::pdfPages(pdf).size(), 3);
+    }
+
+    // Every accelerator the toolbar shows works: 打印(P), 导出PDF(E), 关闭(X).
+    void previewAcceleratorsWork() {
+        Report r;
+        QVERIFY(r.load(BuiltinTemplates::xml(QStringLiteral("general-delivery-note.xml"))));
+        r.setDataset(QStringLiteral("sdbst"), {QVariantMap{{"名称", QStringLiteral("螺丝")}}});
+        PreviewWindow w(r);
+        QVERIFY(dd::test::ScreenFixture::show(&w, w.size()));
+        QStringList opened;
+        dd::test::BoxAnswerer answer;
+        answer.setOtherDialog([&](QWidget* dialog) {
+            if (dialog == &w) return;
+            opened << QString::fromLatin1(dialog->metaObject()->className());
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        dd::test::press(Qt::Key_P, Qt::AltModifier);
+        QTRY_COMPARE(opened.size(), 1);
+        QVERIFY2(opened.last().contains(QStringLiteral("Print")), qPrintable(opened.last()));
+        QTRY_VERIFY(w.isActiveWindow());
+        dd::test::press(Qt::Key_E, Qt::AltModifier);
+        QTRY_COMPARE(opened.size(), 2);
+        QCOMPARE(opened.last(), QStringLiteral("QFileDialog"));
+        QTRY_VERIFY(w.isActiveWindow());
+        dd::test::press(Qt::Key_X, Qt::AltModifier);
+        QTRY_VERIFY(!w.isVisible());
     }
 
     void designerMovesResizesAndSaves() {

@@ -30,8 +30,25 @@ QString binFolder() {
 }
 
 CliRun runCli(const QStringList& args) {
+    return runCli(args, {});
+}
+
+CliRun runCli(const QStringList& args, const QList<std::pair<QString, QString>>& environment,
+              const QByteArray& input) {
     QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : environment) {
+        if (value.isEmpty())
+            env.remove(name);
+        else
+            env.insert(name, value);
+    }
+    p.setProcessEnvironment(env);
     p.start(binFolder() + QStringLiteral("/deliverydesk-cli"), args);
+    if (p.waitForStarted()) {
+        p.write(input);
+        p.closeWriteChannel();
+    }
     if (!p.waitForFinished(120000)) {
         p.kill();
         p.waitForFinished();

@@ -2,7 +2,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 #include "data/Database.h"
@@ -48,6 +48,10 @@ struct CliRun {
     QString err;
 };
 CliRun runCli(const QStringList& args);
+// The same with variables added to its environment (an empty value removes the variable) and
+// `input` fed to its standard input.
+CliRun runCli(const QStringList& args, const QList<std::pair<QString, QString>>& environment,
+              const QByteArray& input = {});
 
 }  // namespace dd::test
 

@@ -1,0 +1,470 @@
+// The monkey: every grid screen gets a seeded stream of random keys, scans, clicks, Enter, Esc and
+// Tab, with the program's message boxes answered at random, for a bounded number of events.
+// Afterwards the program is alive (an ordinary action still works) and the database consistent.
+//
+// DD_MONKEY_SEED replays a run (the seed is printed with every failure), DD_MONKEY_EVENTS sets the
+// number of events per screen.
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRandomGenerator>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "ScreenFixture.h"
+#include "admin/UserManagement.h"
+#include "admin/Users.h"
+#include "desk/CustomerPanel.h"
+#include "desk/DeskPage.h"
+#include "masterdata/ProductCatalogue.h"
+#include "records/NoteEditDialog.h"
+#include "widgets/DataGrid.h"
+
+using namespace dd;
+using namespace dd::test;
+
+namespace {
+
+quint32 seedOf(const char* screen) {
+    const QByteArray given = qgetenv("DD_MONKEY_SEED");
+    bool ok = false;
+    const quint32 seed = given.toUInt(&ok);
+    const quint32 chosen = ok ? seed : QRandomGenerator::global()->generate();
+    qInfo("monkey %s: seed %u (DD_MONKEY_SEED=%u replays it)", screen, chosen, chosen);
+    return chosen;
+}
+
+int eventCount() {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("DD_MONKEY_EVENTS", &ok);
+    return ok && n > 0 ? n : 400;
+}
+
+// One screen's monkey. The screen says where its grid is, which accelerators it offers, which
+// codes a scanner would read, and what else can be clicked.
+class Monkey {
+public:
+    Monkey(quint32 seed, QString screen, QWidget* screenWindow)
+        : window(screenWindow), m_rng(seed), m_seed(seed), m_screen(std::move(screen)) {
+        m_answerer.setInterval(15);
+        QObject::connect(&m_answerer, &QTimer::timeout, [this] { answerModal(); });
+        m_answerer.start();
+    }
+
+    QPointer<QWidget> window;  // the screen (a dialog closed by Esc is replaced by a new one)
+    DataGrid* grid = nullptr;
+    QList<int> accelerators;    // Alt+letter keys of the screen
+    QStringList codes;          // what the scanner reads
+    QList<QWidget*> clickable;  // boxes the clerk clicks into
+    QTreeWidget* tree = nullptr;
+    std::function<void()> afterEvent;  // e.g. reopening a dialog that Esc closed
+
+    void run(int events) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < events; ++i) {
+            step();
+            if (afterEvent) afterEvent();
+            QTest::qWait(1);
+        }
+        settle();
+        qInfo("monkey %s: %d events in %lld ms", qPrintable(m_screen), events, clock.elapsed());
+    }
+
+    // Lets the answerer close whatever is still open.
+    void settle() {
+        QDeadlineTimer deadline(10000);
+        while (QApplication::activeModalWidget() && !deadline.hasExpired())
+            QTest::qWait(20);
+        if (QWidget* left = QApplication::activeModalWidget())
+            qWarning(
+                "%s",
+                qPrintable(failure(QStringLiteral("still open: %1 %2")
+                                       .arg(QString::fromLatin1(left->metaObject()->className()),
+                                            left->windowTitle()))));
+    }
+
+    QString failure(const QString& what) const {
+        return QStringLiteral("%1 (monkey %2, DD_MONKEY_SEED=%3; last events: %4)")
+            .arg(what, m_screen)
+            .arg(m_seed)
+            .arg(m_log.join(QStringLiteral(" ")));
+    }
+
+private:
+    int pick(int n) { return int(m_rng.bounded(quint32(n))); }
+
+    void note(const QString& e) {
+        m_log << e;
+        if (m_log.size() > 40) m_log.removeFirst();
+    }
+
+    // The keyboard's widget; when no window is active (the test platform does not always hand
+    // activation back after a box), the screen's own focus widget, as a click would make it.
+    QWidget* target() {
+        if (QWidget* w = keyTarget()) return w;
+        if (!window) return nullptr;
+        window->activateWindow();
+        QWidget* f = window->focusWidget();
+        return f ? f : window.data();
+    }
+
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        if (QWidget* w = target()) QTest::keyClick(w, Qt::Key(k), mods);
+    }
+
+    void step() {
+        static const QString kChars = QStringLiteral("0123456789.-0123456789abcXYZ 螺丝钉");
+        const int roll = pick(100);
+        if (roll < 30) {
+            const QChar c = kChars.at(pick(int(kChars.size())));
+            note(QString(c));
+            sendChar(target(), c);
+        } else if (roll < 40) {
+            // Enter after a pause, so that only a scan is ever read as one.
+            QTest::qWait(DataGrid::kScanMaxGapMs + 10);
+            note(QStringLiteral("⏎"));
+            key(Qt::Key_Return);
+        } else if (roll < 48) {
+            static const int nav[] = {Qt::Key_Up,   Qt::Key_Down, Qt::Key_Left,   Qt::Key_Right,
+                                      Qt::Key_Home, Qt::Key_End,  Qt::Key_PageUp, Qt::Key_PageDown};
+            const int k = nav[pick(8)];
+            note(QStringLiteral("nav%1").arg(k & 0xff));
+            key(k);
+        } else if (roll < 53) {
+            note(QStringLiteral("Tab"));
+            key(pick(4) == 0 ? Qt::Key_Backtab : Qt::Key_Tab);
+        } else if (roll < 57) {
+            note(QStringLiteral("Esc"));
+            key(Qt::Key_Escape);
+        } else if (roll < 62) {
+            const int k = pick(3) == 0 ? Qt::Key_F2 : pick(2) ? Qt::Key_Delete : Qt::Key_Backspace;
+            note(QStringLiteral("key%1").arg(k & 0xff));
+            key(k);
+        } else if (roll < 70) {
+            const QString code = codes.isEmpty() || pick(4) == 0
+                                     ? QString::number(6900000000000LL + pick(1000000))
+                                     : codes.at(pick(int(codes.size())));
+            note(QStringLiteral("scan:") + code);
+            for (QChar c : code)
+                sendChar(target(), c);
+            key(Qt::Key_Return);
+        } else if (roll < 84) {
+            clickCell(pick(5) == 0);
+        } else if (roll < 88) {
+            if (!clickable.isEmpty()) {
+                QWidget* w = clickable.at(pick(int(clickable.size())));
+                if (w->isVisible() && w->isEnabled()) {
+                    note(QStringLiteral("click:") + w->objectName());
+                    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+                }
+            }
+        } else if (roll < 92) {
+            if (tree && tree->isVisible()) {
+                QList<QTreeWidgetItem*> items;
+                for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                    items << *it;
+                if (!items.isEmpty()) {
+                    QTreeWidgetItem* item = items.at(pick(int(items.size())));
+                    const QRect r = tree->visualItemRect(item);
+                    if (r.isValid()) {
+                        note(QStringLiteral("tree:") + item->text(0));
+                        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());
+                    }
+                }
+            }
+        } else if (roll < 97) {
+            if (!accelerators.isEmpty()) {
+                const int k = accelerators.at(pick(int(accelerators.size())));
+                note(QStringLiteral("Alt+") + QChar(k));
+                key(k, Qt::AltModifier);
+            }
+        } else {
+            // A person typing a number into where the cursor is, and Enter.
+            const QString number = QString::number(pick(2000) - 100);
+            note(QStringLiteral("type:") + number);
+            for (QChar c : number) {
+                QTest::qWait(DataGrid::kScanMaxGapMs + 5);
+                sendChar(target(), c);
+            }
+            QTest::qWait(DataGrid::kScanMaxGapMs + 10);
+            key(Qt::Key_Return);
+        }
+    }
+
+    void clickCell(bool twice) {
+        if (!grid || !grid->isVisible() || grid->rowCount() == 0) return;
+        QTableView* view = grid->view();
+        const int rows = view->model()->rowCount();
+        const int columns = view->model()->columnCount();
+        const QModelIndex index = view->model()->index(pick(rows), pick(columns));
+        if (view->isColumnHidden(index.column())) return;
+        view->scrollTo(index);
+        const QRect r = view->visualRect(index);
+        if (!r.isValid() || !view->viewport()->rect().contains(r.center())) return;
+        note(QStringLiteral("%1cell%2,%3")
+                 .arg(twice ? "dbl" : "")
+                 .arg(index.row())
+                 .arg(index.column()));
+        if (twice)
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, r.center());
+        else
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    // The clerk answers boxes as they come: Enter, Esc, Yes or No; any other window that opens
+    // (a picker, a file dialog) is closed with Esc.
+    void answerModal() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) {
+            if (m_returnTo && !QApplication::activeWindow()) m_returnTo->activateWindow();
+            m_returnTo = nullptr;
+            return;
+        }
+        if (modal != m_lastModal) {
+            m_lastModal = modal;
+            if (modal->parentWidget()) m_returnTo = modal->parentWidget()->window();
+            static const std::pair<int, Qt::KeyboardModifiers> answers[] = {
+                {Qt::Key_Return, Qt::NoModifier},
+                {Qt::Key_Escape, Qt::NoModifier},
+                {Qt::Key_Y, Qt::AltModifier},
+                {Qt::Key_N, Qt::AltModifier}};
+            m_answer = qobject_cast<QMessageBox*>(modal) ? answers[pick(4)] : answers[1];
+            note(QStringLiteral("[%1→%2]")
+                     .arg(QString::fromLatin1(modal->metaObject()->className()))
+                     .arg(m_answer.first & 0xff));
+        }
+        QWidget* f = modal->focusWidget();
+        QTest::keyClick(f ? f : modal, Qt::Key(m_answer.first), m_answer.second);
+        // A box that refuses Esc (questions without a cancel) is asked again with Enter.
+        m_answer = {Qt::Key_Return, Qt::NoModifier};
+    }
+
+    QRandomGenerator m_rng;
+    quint32 m_seed;
+    QString m_screen;
+    QTimer m_answerer;
+    QPointer<QWidget> m_lastModal;
+    QPointer<QWidget> m_returnTo;
+    std::pair<int, Qt::KeyboardModifiers> m_answer{Qt::Key_Return, Qt::NoModifier};
+    QStringList m_log;
+};
+
+// The products every screen starts with: codes that scan, and names and codes that several
+// products share (the quick entry then opens the catalogue's pick).
+void seedProducts(Database& db) {
+    QList<SeedProduct> products;
+    for (int i = 0; i < 12; ++i) {
+        SeedProduct p(QStringLiteral("69012345%1").arg(10000 + i), QStringLiteral("螺丝%1").arg(i),
+                      1.5 + i, 100, QStringLiteral("LS%1").arg(i));
+        p.model = i % 3 == 0 ? QStringLiteral("M8×30") : QString::number(i % 4 + 1);
+        p.category = i % 2 ? QString::number(i % 3 + 1) : QString();
+        if (i % 4 == 0) p.unitCount = 12;
+        products << p;
+    }
+    addProducts(db, products);
+}
+
+QStringList productCodes(Database& db) {
+    QStringList codes;
+    QSqlQuery q = db.forwardQuery(QStringLiteral("SELECT 商品编号 FROM sp"));
+    while (q.next())
+        codes << q.value(0).toString();
+    return codes << QStringLiteral("螺丝") << QStringLiteral("LS1");
+}
+
+}  // namespace
+
+class TestMonkey : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { DD_REQUIRE_ENGINE(); }
+    void desk();
+    void noteModification();
+    void catalogue();
+    void users();
+};
+
+void TestMonkey::desk() {
+    ScreenFixture f;
+    Database& db = f.db();
+    seedProducts(db);
+    const qint64 group = addCustomer(db, "华东区");
+    const qint64 first = addCustomer(db, "上海五金", "K001", group);
+    addCustomer(db, "杭州建材", "K002", group);
+    addWorkingLine(db, first, "上海五金", {"6901234510001", "螺丝1", 2, 2.5});
+    const auto stock = stockByCode(db);
+    const QStringList notes = noteNumbers(db);
+
+    DeskPage page(f.ctx());
+    QVERIFY(ScreenFixture::show(&page));
+    Monkey m(seedOf("desk"), QStringLiteral("desk"), &page);
+    m.grid = page.grid();
+    m.tree = page.customerPanel()->tree();
+    m.codes = productCodes(db);
+    // Q: the quick entry; K: store the note to print later; M: the catalogue (a window of its own,
+    // closed again). The print buttons are left out: they would print on this machine's printer.
+    m.accelerators = {Qt::Key_Q, Qt::Key_K, Qt::Key_M, Qt::Key_S, Qt::Key_D};
+    m.clickable = {page.quickEntryBox(), page.field(QStringLiteral("已收金额")),
+                   page.field(QStringLiteral("联系人")), page.customerPanel()->searchBox()};
+    m.run(eventCount());
+
+    QVERIFY2(page.isVisible(), qPrintable(m.failure("the desk is gone")));
+    const QStringList wrong = inconsistencies(db, stock, notes);
+    QVERIFY2(wrong.isEmpty(), qPrintable(m.failure(wrong.join("; "))));
+    // Alive: a scan into the quick entry still adds its product.
+    QVERIFY(page.customerPanel()->select(first));
+    const int before =
+        db.scalar(
+              "SELECT COALESCE(SUM(数量), 0) FROM cust_sp WHERE 客户名称 = '上海五金' AND "
+              "商品编号 = '6901234510005'")
+            .toInt();
+    page.quickEntryBox()->clear();
+    for (QChar c : QStringLiteral("6901234510005"))
+        sendChar(page.quickEntryBox(), c);
+    QTest::keyClick(page.quickEntryBox(), Qt::Key_Return);
+    QTRY_COMPARE(db.scalar("SELECT COALESCE(SUM(数量), 0) FROM cust_sp WHERE 客户名称 = '上海五金' "
+                           "AND 商品编号 = '6901234510005'")
+                     .toInt(),
+                 before + 1);
+}
+
+void TestMonkey::noteModification() {
+    ScreenFixture f;
+    Database& db = f.db();
+    seedProducts(db);
+    const QString number = QStringLiteral("2026120002");
+    addNote(db, number, "乙公司", "未打印",
+            {{"6901234510000", "螺丝0", 1, 8, {}, "M8×30"},
+             {"6901234510001", "螺丝1", 2, 12, 90, "1"},
+             {"6901234510002", "螺丝2", 3, 2.5, {}, "2"},
+             {"6901234510003", "螺丝3", 1, 100, {}, ""}});
+    const auto stock = stockByCode(db);
+    std::unique_ptr<NoteEditDialog> dialog;
+    auto open = [&] {
+        dialog = std::make_unique<NoteEditDialog>(f.ctx(), number, BasicLists::Snapshot{});
+        QVERIFY(ScreenFixture::show(dialog.get(), QSize(1000, 680)));
+        press(Qt::Key_E, Qt::AltModifier);
+    };
+    open();
+    Monkey m(seedOf("modification"), QStringLiteral("modification"), dialog.get());
+    m.grid = dialog->lineGrid();
+    m.codes = productCodes(db);
+    m.accelerators = {Qt::Key_E, Qt::Key_S};
+    m.clickable = {dialog->field(QStringLiteral("已收金额")),
+                   dialog->field(QStringLiteral("备注"))};
+    // Esc or 关闭 closes the screen; the clerk opens it again.
+    m.afterEvent = [&] {
+        if (!dialog->isVisible()) {
+            open();
+            m.window = dialog.get();
+            m.grid = dialog->lineGrid();
+            m.clickable = {dialog->field(QStringLiteral("已收金额")),
+                           dialog->field(QStringLiteral("备注"))};
+        }
+    };
+    m.run(eventCount());
+    // The clerk puts a number into 已收金额 (the monkey may have left letters there) and saves:
+    // the note's total follows its lines.
+    dialog->startEditing();
+    qobject_cast<QLineEdit*>(dialog->field(QStringLiteral("已收金额")))->setText(QString());
+    dialog->save();
+    m.settle();
+    const QStringList wrong = inconsistencies(db, stock, {number});
+    QVERIFY2(wrong.isEmpty(), qPrintable(m.failure(wrong.join("; "))));
+    // Alive: a quantity typed into the first line is stored.
+    dialog->startEditing();
+    dialog->lineGrid()->setCurrent(0, QStringLiteral("数量"));
+    QTest::keyClick(dialog->lineGrid()->view(), Qt::Key_7);
+    QTest::qWait(DataGrid::kScanMaxGapMs + 10);
+    QTest::keyClick(
+        QApplication::focusWidget() ? QApplication::focusWidget() : dialog->lineGrid()->view(),
+        Qt::Key_Return);
+    m.settle();
+    const qint64 sid = dialog->lineGrid()->value(0, "sid").toLongLong();
+    QTRY_COMPARE(db.scalar("SELECT 数量 FROM shdsp WHERE sid = :s", {{"s", sid}}).toDouble(), 7.0);
+}
+
+void TestMonkey::catalogue() {
+    ScreenFixture f;
+    Database& db = f.db();
+    seedProducts(db);
+    QTemporaryDir exports;
+    std::unique_ptr<ProductCatalogue> w;
+    auto open = [&] {
+        w = std::make_unique<ProductCatalogue>(f.ctx());
+        w->setExportFolder(exports.path());
+        w->setMode(ProductCatalogue::Mode::Maintenance);
+        QVERIFY(ScreenFixture::show(w.get()));
+        w->productGrid()->view()->setFocus();
+    };
+    open();
+    Monkey m(seedOf("catalogue"), QStringLiteral("catalogue"), w.get());
+    m.grid = w->productGrid();
+    m.codes = productCodes(db);
+    m.accelerators = {Qt::Key_A, Qt::Key_E, Qt::Key_S, Qt::Key_D, Qt::Key_O,
+                      Qt::Key_I, Qt::Key_A, Qt::Key_E, Qt::Key_S};
+    m.clickable = {w->searchBox()};
+    m.afterEvent = [&] {
+        if (!w->isVisible()) {
+            open();
+            m.window = w.get();
+            m.grid = w->productGrid();
+            m.clickable = {w->searchBox()};
+        }
+    };
+    m.run(eventCount());
+    w->close();
+    m.settle();
+    // Codes stay unique; a product never ends up without its code.
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM (SELECT 商品编号 FROM sp WHERE 商品编号 IS NOT NULL "
+                       "AND 商品编号 <> '' GROUP BY 商品编号 HAVING COUNT(*) > 1) d")
+                 .toInt(),
+             0);
+    QVERIFY2(inconsistencies(db, stockByCode(db), {}).isEmpty(), qPrintable(m.failure("notes")));
+    // Alive: a search still finds a product.
+    open();
+    w->searchBox()->clear();
+    const int products = db.scalar("SELECT COUNT(*) FROM sp").toInt();
+    sendChar(w->searchBox(), QChar(0x87BA));  // 螺
+    QTRY_COMPARE(w->productGrid()->rowCount(),
+                 db.scalar("SELECT COUNT(*) FROM sp WHERE 名称 LIKE '%螺%' OR 商品编号 LIKE '%螺%'")
+                     .toInt());
+    QVERIFY(products >= 0);
+}
+
+void TestMonkey::users() {
+    ScreenFixture f;
+    Database& db = f.db();
+    for (const char* id : {"小王", "小李", "张会计"})
+        QVERIFY(
+            Users(db)
+                .add({QString::fromUtf8(id), QString(), QStringLiteral("操作"), false}, QString())
+                .ok());
+    UserManagement screen(f.ctx());
+    QVERIFY(ScreenFixture::show(&screen, screen.size()));
+    Monkey m(seedOf("users"), QStringLiteral("users"), &screen);
+    m.grid = screen.list();
+    m.codes = {QStringLiteral("Admin"), QStringLiteral("6901234510001")};
+    m.accelerators = {Qt::Key_A, Qt::Key_E, Qt::Key_S, Qt::Key_D};
+    m.clickable = {screen.idEdit(), screen.postEdit(), screen.passwordEdit()};
+    m.afterEvent = [&] {
+        if (!screen.isVisible()) QVERIFY(ScreenFixture::show(&screen, screen.size()));
+    };
+    m.run(eventCount());
+    // A firm never loses its last 管理 user, and IDs stay unique.
+    QVERIFY2(db.scalar("SELECT COUNT(*) FROM usertable WHERE 权限 = '管理'").toInt() >= 1,
+             qPrintable(m.failure("no 管理 user left")));
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM (SELECT 用户 FROM usertable GROUP BY 用户 HAVING "
+                       "COUNT(*) > 1) d")
+                 .toInt(),
+             0);
+    // Alive: the list shows what is stored.
+    screen.reload();
+    QCOMPARE(screen.list()->rowCount(), db.scalar("SELECT COUNT(*) FROM usertable").toInt());
+}
+
+QTEST_MAIN(TestMonkey)
+#include "tst_monkey.moc"
