@@ -1,5 +1,6 @@
 #include "BasicDataEditor.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -7,6 +8,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "data/DbError.h"
@@ -14,6 +16,7 @@
 #include "masterdata/EditableListModel.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/ScreenAction.h"
 
 namespace dd {
 
@@ -21,15 +24,6 @@ namespace {
 
 const QString kKind = QStringLiteral("资料类别");
 const QString kName = QStringLiteral("名称");
-
-void commitOpenEditor(DataGrid* grid) {
-    QTableView* view = grid->view();
-    const QModelIndex index = view->currentIndex();
-    QWidget* editor = index.isValid() ? view->indexWidget(index) : nullptr;
-    if (!editor) return;
-    if (QAbstractItemDelegate* delegate = view->itemDelegateForIndex(index))
-        emit delegate->commitData(editor);
-}
 
 }  // namespace
 
@@ -47,7 +41,7 @@ BasicDataEditor::BasicDataEditor(AppContext& ctx, QWidget* parent) : QWidget(par
     m_kinds->setColumnWidth(kKind, 140);
     m_kinds->setCellWriter([this](int row, const QString&, const QVariant& value) {
         bool ok = false;
-        guarded([&] {
+        ScreenAction::run(this, [&] {
             const Result r = BasicLists(m_ctx.db).renameKind(
                 m_kinds->value(row, QStringLiteral("rk")).toLongLong(), value.toString());
             if (!r)
@@ -71,7 +65,7 @@ BasicDataEditor::BasicDataEditor(AppContext& ctx, QWidget* parent) : QWidget(par
     m_entries->setAppendOnLastRow(true);
     m_entries->setCellWriter([this](int row, const QString&, const QVariant& value) {
         bool ok = false;
-        guarded([&] {
+        ScreenAction::run(this, [&] {
             BasicLists lists(m_ctx.db);
             const QString key = m_entriesModel->key(row);
             Result r = done();
@@ -86,7 +80,11 @@ BasicDataEditor::BasicDataEditor(AppContext& ctx, QWidget* parent) : QWidget(par
             else
                 ok = true;
         });
-        if (ok) emit changed();
+        if (!ok) return false;
+        // Shown as written until the list is read again: Enter past it opens a new entry
+        // instead of taking this one for an empty one.
+        m_entriesModel->setPending(row, kName, value);
+        emit changed();
         return ok;
     });
     connect(m_entries, &DataGrid::cellEdited, this, [this](int row) {
@@ -101,6 +99,17 @@ BasicDataEditor::BasicDataEditor(AppContext& ctx, QWidget* parent) : QWidget(par
             m_entries->setCurrent(row);
     });
     connect(m_entries, &DataGrid::appendRowRequested, this, [this] { addEntry(); });
+    // Esc drops a new entry not written yet (one refused, or never typed); on a written one it
+    // is the window's Esc.
+    connect(m_entries, &DataGrid::escapePressed, this, [this] {
+        const int row = m_entries->currentRow();
+        if (row >= 0 && m_entriesModel->discardAppended(row)) {
+            if (m_entriesModel->rowCount() > 0)
+                m_entries->setCurrent(std::min(row, m_entriesModel->rowCount() - 1), kName);
+            return;
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(window())) dialog->reject();
+    });
     m_entries->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_entries->view(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) {
@@ -143,16 +152,6 @@ BasicDataEditor::BasicDataEditor(AppContext& ctx, QWidget* parent) : QWidget(par
 
 BasicDataEditor::~BasicDataEditor() = default;
 
-bool BasicDataEditor::guarded(const std::function<void()>& action) {
-    try {
-        action();
-        return true;
-    } catch (const DbError& e) {
-        MessageBoxes::error(this, e.message());
-        return false;
-    }
-}
-
 QPushButton* BasicDataEditor::button(const QString& text) const {
     for (QPushButton* b : m_buttons)
         if (b->text() == text) return b;
@@ -161,7 +160,7 @@ QPushButton* BasicDataEditor::button(const QString& text) const {
 
 void BasicDataEditor::reload() {
     const int row = std::max(0, m_kinds->currentRow());
-    guarded([this] { m_kindsModel->setQuery(BasicLists(m_ctx.db).kinds()); });
+    ScreenAction::run(this, [this] { m_kindsModel->setQuery(BasicLists(m_ctx.db).kinds()); });
     if (m_kindsModel->rowCount() > 0)
         m_kinds->setCurrent(std::min(row, m_kindsModel->rowCount() - 1));
     reloadEntries();
@@ -169,7 +168,7 @@ void BasicDataEditor::reload() {
 
 void BasicDataEditor::reloadEntries() {
     const qint64 zid = currentZid();
-    guarded([&] { m_entriesModel->reload(BasicLists(m_ctx.db).entries(zid)); });
+    ScreenAction::run(this, [&] { m_entriesModel->reload(BasicLists(m_ctx.db).entries(zid)); });
 }
 
 qint64 BasicDataEditor::currentZid() const {
@@ -193,8 +192,8 @@ bool BasicDataEditor::selectKind(const QString& kind) {
 }
 
 void BasicDataEditor::commitEditors() {
-    commitOpenEditor(m_kinds);
-    commitOpenEditor(m_entries);
+    m_kinds->commitEditor();
+    m_entries->commitEditor();
 }
 
 void BasicDataEditor::addEntry() {
@@ -206,9 +205,13 @@ void BasicDataEditor::addEntry() {
                             m_entriesModel->value(current, kName).toString().isEmpty()
                         ? current
                         : m_entriesModel->appendRow();
-    m_entries->setCurrent(row);
+    m_entries->setCurrent(row, kName);
     m_entries->view()->setFocus();
-    m_entries->view()->edit(m_entries->view()->currentIndex());
+    // Opened once the key that asked for the entry is done (the grid is still closing the
+    // editor it came from).
+    QTimer::singleShot(0, m_entries, [grid = m_entries] {
+        if (!grid->isEditing()) grid->view()->edit(grid->view()->currentIndex());
+    });
 }
 
 void BasicDataEditor::editEntry() {
@@ -217,7 +220,7 @@ void BasicDataEditor::editEntry() {
         m_entries->setCurrent(0);
     }
     m_entries->view()->setFocus();
-    m_entries->view()->edit(m_entries->view()->currentIndex());
+    if (!m_entries->isEditing()) m_entries->view()->edit(m_entries->view()->currentIndex());
 }
 
 void BasicDataEditor::editKind() {
@@ -231,7 +234,8 @@ void BasicDataEditor::deleteEntry() {
     if (row < 0) return;
     if (m_entriesModel->discardAppended(row)) return;
     const QString key = m_entriesModel->key(row);
-    if (guarded([&] { BasicLists(m_ctx.db).removeEntry(key.toLongLong()); })) emit changed();
+    if (ScreenAction::run(this, [&] { BasicLists(m_ctx.db).removeEntry(key.toLongLong()); }))
+        emit changed();
     reloadEntries();
     if (m_entriesModel->rowCount() > 0)
         m_entries->setCurrent(std::min(row, m_entriesModel->rowCount() - 1));

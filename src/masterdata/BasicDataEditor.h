@@ -55,7 +55,6 @@ protected:
 private:
     void reloadEntries();
     qint64 currentZid() const;
-    bool guarded(const std::function<void()>& action);
     void commitEditors();
 
     AppContext& m_ctx;

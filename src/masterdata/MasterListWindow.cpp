@@ -21,6 +21,7 @@
 #include "masterdata/EditableListModel.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/ScreenAction.h"
 
 namespace dd {
 
@@ -36,16 +37,6 @@ MasterListWindow::MasterListWindow(AppContext& ctx, Config config, QWidget* pare
 }
 
 MasterListWindow::~MasterListWindow() = default;
-
-bool MasterListWindow::guarded(const std::function<void()>& action) {
-    try {
-        action();
-        return true;
-    } catch (const DbError& e) {
-        MessageBoxes::error(this, e.message());
-        return false;
-    }
-}
 
 void MasterListWindow::buildUi() {
     auto* layout = new QVBoxLayout(this);
@@ -135,24 +126,15 @@ void MasterListWindow::setEditing(bool on) {
 }
 
 void MasterListWindow::reload() {
-    guarded([this] { m_model->reload(m_config.list(m_search->text())); });
+    ScreenAction::run(this, [this] { m_model->reload(m_config.list(m_search->text())); });
     if (m_model->rowCount() > 0 && m_grid->currentRow() < 0) m_grid->setCurrent(0);
 }
 
-void MasterListWindow::commitEditor() {
-    QTableView* view = m_grid->view();
-    const QModelIndex index = view->currentIndex();
-    QWidget* editor = index.isValid() ? view->indexWidget(index) : nullptr;
-    if (!editor) return;
-    if (QAbstractItemDelegate* delegate = view->itemDelegateForIndex(index))
-        emit delegate->commitData(editor);
-}
-
 bool MasterListWindow::savePendingFirst() {
-    commitEditor();
+    m_grid->commitEditor();
     if (!m_model->hasChanges()) return true;
     bool saved = false;
-    guarded([&] {
+    ScreenAction::run(this, [&] {
         const Result r = m_config.save(m_model->changes());
         if (!r)
             MessageBoxes::show(this, r.refusal());
@@ -183,9 +165,9 @@ void MasterListWindow::editRow() {
 }
 
 bool MasterListWindow::saveRows() {
-    commitEditor();
+    m_grid->commitEditor();
     bool saved = false;
-    guarded([&] {
+    ScreenAction::run(this, [&] {
         const Result r = m_config.save(m_model->changes());
         if (!r) {
             MessageBoxes::show(this, r.refusal());
@@ -206,7 +188,7 @@ void MasterListWindow::deleteRow() {
     if (!MessageBoxes::ask(this, m_config.deleteQuestion, QStringLiteral("信息"))) return;
     if (m_model->discardAppended(row)) return;
     const QString key = m_model->key(row);
-    guarded([&] {
+    ScreenAction::run(this, [&] {
         // Other rows' unsaved edits are kept: save them before the list is read again.
         const Result saved = m_config.save(m_model->changesExcept(row));
         if (!saved) {
@@ -243,7 +225,7 @@ void MasterListWindow::importFrom(const QString& file) {
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
     std::optional<Outcome<int>> result;
-    guarded([&] {
+    ScreenAction::run(this, [&] {
         result = m_config.importFrom(file, [&progress](int done, int total) {
             progress.setMaximum(total);
             progress.setValue(done);

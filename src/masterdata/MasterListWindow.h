@@ -75,9 +75,6 @@ public:
     QLineEdit* searchBox() const { return m_search; }
     QPushButton* button(const QString& text) const;
 
-    // Runs a screen action: a database failure is shown and ends only that action.
-    bool guarded(const std::function<void()>& action);
-
 protected:
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,7 +83,6 @@ private:
     void buildUi();
     void setEditing(bool on);
     bool savePendingFirst();
-    void commitEditor();
 
     AppContext& m_ctx;
     Config m_config;

@@ -15,6 +15,7 @@
 #include "masterdata/PickList.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/ScreenAction.h"
 
 namespace dd {
 
@@ -87,16 +88,6 @@ PickerDialog::PickerDialog(AppContext& ctx, PickList& list, Config config, QWidg
 
 PickerDialog::~PickerDialog() = default;
 
-bool PickerDialog::guarded(const std::function<void()>& action) {
-    try {
-        action();
-        return true;
-    } catch (const DbError& e) {
-        MessageBoxes::error(this, e.message());
-        return false;
-    }
-}
-
 void PickerDialog::buildUi() {
     auto* layout = new QVBoxLayout(this);
     auto* searchRow = new QHBoxLayout;
@@ -116,7 +107,7 @@ void PickerDialog::buildUi() {
         m_grid->setEditable(m_config.editable);
         m_grid->setCellWriter([this](int row, const QString& field, const QVariant& value) {
             bool ok = false;
-            guarded([&] {
+            ScreenAction::run(this, [&] {
                 const Result r = m_config.writer(m_model->key(row), field, value);
                 if (!r)
                     MessageBoxes::show(this, r.refusal());
@@ -176,7 +167,7 @@ QPushButton* PickerDialog::addButton(const QString& text, std::function<void()> 
     auto* b = new QPushButton(text, this);
     b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, [this, action = std::move(action)] {
-        guarded(action);
+        ScreenAction::run(this, action);
         reload();
     });
     // After "全选" and the stretch, before "确定&T".
@@ -190,12 +181,13 @@ QString PickerDialog::listSearch() const {
 }
 
 void PickerDialog::reload() {
-    guarded([this] { m_model->reload(m_list.list(listSearch())); });
+    ScreenAction::run(this, [this] { m_model->reload(m_list.list(listSearch())); });
     if (m_grid->currentRow() < 0 && m_model->rowCount() > 0) m_grid->setCurrent(0);
 }
 
 void PickerDialog::reloadMaster() {
-    guarded([this] { m_masterModel->setQuery(m_config.master->list(m_search->text())); });
+    ScreenAction::run(this,
+                      [this] { m_masterModel->setQuery(m_config.master->list(m_search->text())); });
     if (m_masterModel->rowCount() > 0) m_masterGrid->setCurrent(0);
     selectMaster(m_masterGrid->currentRow());
 }
@@ -224,12 +216,13 @@ void PickerDialog::toggleRow(int row) {
     const QString key = m_model->key(row);
     if (key.isEmpty()) return;
     const bool ticked = !m_model->isTicked(row);
-    if (guarded([&] { m_list.setTicked(key, ticked); })) m_model->setTickShown(row, ticked);
+    if (ScreenAction::run(this, [&] { m_list.setTicked(key, ticked); }))
+        m_model->setTickShown(row, ticked);
 }
 
 void PickerDialog::toggleAll() {
     const bool tick = m_selectAll;
-    if (!guarded([&] { m_list.tickMatching(listSearch(), tick); })) return;
+    if (!ScreenAction::run(this, [&] { m_list.tickMatching(listSearch(), tick); })) return;
     m_selectAll = !tick;
     m_toggle->setText(m_selectAll ? QStringLiteral("全选") : QStringLiteral("反选"));
     reload();
@@ -237,7 +230,7 @@ void PickerDialog::toggleAll() {
 
 bool PickerDialog::confirm() {
     bool ok = false;
-    guarded([&] {
+    ScreenAction::run(this, [&] {
         const Outcome<QString> r = m_config.confirm();
         if (!r) {
             MessageBoxes::show(this, r.refusal());

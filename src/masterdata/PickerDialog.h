@@ -97,9 +97,6 @@ public:
     PickListModel* model() const { return m_model; }
     PickList& pickList() { return m_list; }
 
-    // Runs a screen action: a database failure is shown and ends only that action.
-    bool guarded(const std::function<void()>& action);
-
 protected:
     void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

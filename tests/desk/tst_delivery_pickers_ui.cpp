@@ -87,7 +87,7 @@ private slots:
         m_page = std::make_unique<DeskPage>(*m_ctx);
         DeliveryPickerDialogs::connectTo(*m_ctx, m_page.get());
         m_page->resize(1366, 700);
-        QVERIFY(test::ScreenFixture::show(m_page.get(), m_page.get()->size()));
+        QVERIFY(test::ScreenFixture::show(m_page.get(), m_page->size()));
         QTRY_COMPARE(m_page->customerName(), QStringLiteral("华南五金"));
         m_page->quickEntryBox()->setFocus();
         MessageBoxes::startRecording(true);
@@ -145,7 +145,7 @@ private slots:
         db().exec("DELETE FROM cust");
         m_page = std::make_unique<DeskPage>(*m_ctx);
         DeliveryPickerDialogs::connectTo(*m_ctx, m_page.get());
-        QVERIFY(test::ScreenFixture::show(m_page.get(), m_page.get()->size()));
+        QVERIFY(test::ScreenFixture::show(m_page.get(), m_page->size()));
         QVERIFY(m_page->customerName().isEmpty());
         m_page->quickEntryBox()->setFocus();
         press(Qt::Key_S, Qt::AltModifier);

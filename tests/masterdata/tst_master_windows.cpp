@@ -111,7 +111,7 @@ private slots:
     // the window closed with Esc.
     void customerTypedInByKeyboard() {
         std::unique_ptr<MasterListWindow> w(MasterDataWindows::customers(*m_ctx, nullptr));
-        QVERIFY(test::ScreenFixture::show(w.get(), w.get()->size()));
+        QVERIFY(test::ScreenFixture::show(w.get(), w->size()));
         QCOMPARE(QApplication::focusWidget(), w->searchBox());
         QCOMPARE(w->grid()->rowCount(), 2);
         type("宁");
@@ -155,7 +155,7 @@ private slots:
     // is not stored, a name left empty is refused and nothing of the save is written.
     void enterAppendsRowsAndEmptyNamesAreRefused() {
         std::unique_ptr<MasterListWindow> w(MasterDataWindows::customers(*m_ctx, nullptr));
-        QVERIFY(test::ScreenFixture::show(w.get(), w.get()->size()));
+        QVERIFY(test::ScreenFixture::show(w.get(), w->size()));
         press(Qt::Key_E, Qt::AltModifier);  // 修改&E
         w->grid()->setCurrent(1, "备注");
         type("老客户");
@@ -182,7 +182,7 @@ private slots:
             "INSERT INTO cust (客户名称, FatherId) SELECT '甲分店', psid FROM cust WHERE "
             "客户名称 = '甲公司'");
         std::unique_ptr<MasterListWindow> w(MasterDataWindows::customers(*m_ctx, nullptr));
-        QVERIFY(test::ScreenFixture::show(w.get(), w.get()->size()));
+        QVERIFY(test::ScreenFixture::show(w.get(), w->size()));
         type("甲公司");
         press(Qt::Key_Return);  // into the list
         QCOMPARE(QApplication::focusWidget(), w->grid()->view());
@@ -202,7 +202,7 @@ private slots:
 
     void supplierWindowByKeyboard() {
         std::unique_ptr<MasterListWindow> w(MasterDataWindows::suppliers(*m_ctx, nullptr));
-        QVERIFY(test::ScreenFixture::show(w.get(), w.get()->size()));
+        QVERIFY(test::ScreenFixture::show(w.get(), w->size()));
         QCOMPARE(w->windowTitle(), QStringLiteral("供应商资料"));
         press(Qt::Key_A, Qt::AltModifier);
         for (const char* text : {"G2", "铜厂", "0574-8"}) {
@@ -216,7 +216,7 @@ private slots:
                  QStringLiteral("0574-8"));
 
         w.reset(MasterDataWindows::suppliers(*m_ctx, nullptr));
-        QVERIFY(test::ScreenFixture::show(w.get(), w.get()->size()));
+        QVERIFY(test::ScreenFixture::show(w.get(), w->size()));
         type("铜");
         QCOMPARE(w->grid()->rowCount(), 1);
         press(Qt::Key_Return);
@@ -234,7 +234,7 @@ private slots:
         auto* lay = new QVBoxLayout(&host);
         lay->addWidget(editor);
         host.resize(700, 480);
-        QVERIFY(test::ScreenFixture::show(&host, &host->size()));
+        QVERIFY(test::ScreenFixture::show(host, host.size()));
         editor->kindsGrid()->view()->setFocus();
         QCOMPARE(editor->currentKind(), QStringLiteral("送货车牌"));
         press(Qt::Key_Down);
@@ -287,7 +287,7 @@ private slots:
         int added = 0;
         config.added = [&added] { ++added; };
         PickerDialog dialog(*m_ctx, picker.list(), config);
-        QVERIFY(test::ScreenFixture::show(&dialog, &dialog->size()));
+        QVERIFY(test::ScreenFixture::show(dialog, dialog.size()));
         QCOMPARE(QApplication::focusWidget(), dialog.searchBox());
         type("K2");
         QCOMPARE(dialog.grid()->rowCount(), 1);
@@ -326,7 +326,7 @@ private slots:
     // entry, a double click); what the picker adds shows in the tab at once.
     void cataloguePriceTabOpensThePicker() {
         ProductCatalogue catalogue(*m_ctx);
-        QVERIFY(test::ScreenFixture::show(&catalogue, &catalogue->size()));
+        QVERIFY(test::ScreenFixture::show(catalogue, catalogue.size()));
         catalogue.productGrid()->setCurrent(0);
         QCOMPARE(catalogue.currentCode(), QStringLiteral("P1"));
         DataGrid* prices = catalogue.priceGrid(Products::PriceList::Customer);
