@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include <sqlite3.h>
 #include <QAtomicInt>
 #include <QDir>
 #include <QFileInfo>
@@ -71,15 +72,25 @@ bool isReadOnlyFile(const QFileInfo& info) {
 // Refuses, before SQLite touches it, a file that cannot be a database: SQLite would take an empty
 // file for a new database and write one into it.
 void checkSqliteFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw DbError(
-            QStringLiteral("无法打开数据库文件 %1: %2").arg(nativePath(path), f.errorString()));
-    if (f.size() == 0)
+    // The file is read through SQLite only, never opened here directly: the locks on a file
+    // belong to the process, and closing any descriptor of it drops all of them, those of the
+    // connections already open included. Another program closing its own connection could then
+    // take the database for unused and delete the write-ahead log this program still writes to.
+    const QFileInfo info(path);
+    if (!info.isReadable())
+        throw DbError(QStringLiteral("无法打开数据库文件 %1: 没有读取权限").arg(nativePath(path)));
+    if (info.size() == 0)
         throw DbError(QStringLiteral("文件 %1 是空的, 不是送货单数据库 (文件未作任何更改)")
                           .arg(nativePath(path)));
-    static const QByteArray header("SQLite format 3\0", 16);
-    if (f.read(16) != header)
+    sqlite3* handle = nullptr;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(handle, 5000);
+        rc = sqlite3_exec(handle, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(handle);
+    // Anything else (busy, damaged, a read-only folder) is for the checks that follow.
+    if (rc == SQLITE_NOTADB)
         throw DbError(QStringLiteral("文件 %1 不是数据库文件, 不是送货单数据库 (文件未作任何更改)")
                           .arg(nativePath(path)));
 }

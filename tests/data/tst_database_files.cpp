@@ -1,7 +1,9 @@
 // What the program does with the SQLite file it is given before it writes anything: files that are
 // not its database, damaged databases and read-only copies.
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -84,6 +86,36 @@ class TestDatabaseFiles : public QObject {
     }
 
 private Q_SLOTS:
+    // A second connection of this program (a list read in the background) opens the file while
+    // the first one works; another program on the same file (the command line, a second
+    // workstation) comes and goes. What the first writes afterwards is still there after closing:
+    // opening never drops the locks that tell the other program the file is in use.
+    void aSecondConnectionKeepsTheFileInUse() {
+        const QString folder = m_dir.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString url = QStringLiteral("sqlite:") + folder + QStringLiteral("/kxdb.db");
+        const QString insert = QStringLiteral(
+            "INSERT INTO shd (送货单号, 客户名称, 总金额) VALUES (:n, '甲公司', 10)");
+        auto first = Database::open(url, Database::OpenMode::CreateIfMissing);
+        first->exec(insert, {{QStringLiteral("n"), QStringLiteral("2026120001")}});
+        auto second = Database::open(url, Database::OpenMode::MustExist);
+        QCOMPARE(second->scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toInt(), 1);
+
+        QProcess cli;
+        cli.start(test::binFolder() + QStringLiteral("/deliverydesk-cli"),
+                  {QStringLiteral("--data"), folder, QStringLiteral("number"),
+                   QStringLiteral("show"), QStringLiteral("delivery")});
+        QVERIFY(cli.waitForFinished(60000));
+        QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+        QVERIFY(QFile::exists(folder + QStringLiteral("/kxdb.db-wal")));
+
+        first->exec(insert, {{QStringLiteral("n"), QStringLiteral("2026120002")}});
+        second.reset();
+        first.reset();
+        auto again = Database::open(url, Database::OpenMode::MustExist);
+        QCOMPARE(again->scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toInt(), 2);
+    }
+
     void filesThatAreNotOurDatabaseStayUntouched_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("create");
