@@ -11,13 +11,18 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include "ScreenFixture.h"
 #include "admin/UserManagement.h"
 #include "admin/Users.h"
 #include "desk/CustomerPanel.h"
+#include "desk/DeliveryPickerDialogs.h"
 #include "desk/DeskPage.h"
+#include "masterdata/BasicDataEditor.h"
+#include "masterdata/MasterDataWindows.h"
+#include "masterdata/MasterListWindow.h"
 #include "masterdata/ProductCatalogue.h"
 #include "records/NoteEditDialog.h"
 #include "widgets/DataGrid.h"
@@ -285,6 +290,8 @@ private slots:
     void noteModification();
     void catalogue();
     void users();
+    void customers();
+    void basicData();
 };
 
 void TestMonkey::desk() {
@@ -299,6 +306,7 @@ void TestMonkey::desk() {
     const QStringList notes = noteNumbers(db);
 
     DeskPage page(f.ctx());
+    DeliveryPickerDialogs::connectTo(f.ctx(), &page);
     QVERIFY(ScreenFixture::show(&page));
     Monkey m(seedOf("desk"), QStringLiteral("desk"), &page);
     m.grid = page.grid();
@@ -464,6 +472,91 @@ void TestMonkey::users() {
     // Alive: the list shows what is stored.
     screen.reload();
     QCOMPARE(screen.list()->rowCount(), db.scalar("SELECT COUNT(*) FROM usertable").toInt());
+}
+
+void TestMonkey::customers() {
+    ScreenFixture f;
+    Database& db = f.db();
+    const qint64 group = addCustomer(db, "华东区");
+    const qint64 first = addCustomer(db, "上海五金", "K001", group);
+    addCustomer(db, "杭州建材", "K002", group);
+    addWorkingLine(db, first, "上海五金", {"6901234510001", "螺丝1", 2, 2.5});
+    QTemporaryDir exports;
+    std::unique_ptr<MasterListWindow> w;
+    auto open = [&] {
+        w.reset(MasterDataWindows::customers(f.ctx(), nullptr));
+        w->setFileOpener([](const QUrl&) { return false; });
+        QVERIFY(ScreenFixture::show(w.get(), w->size()));
+    };
+    open();
+    Monkey m(seedOf("customers"), QStringLiteral("customers"), w.get());
+    m.grid = w->grid();
+    m.codes = {QStringLiteral("K001"), QStringLiteral("上海"), QStringLiteral("新客户")};
+    // A: add, E: edit, S: save, D: delete (export and import open file dialogs, closed by Esc).
+    m.accelerators = {Qt::Key_A, Qt::Key_E, Qt::Key_S, Qt::Key_D, Qt::Key_A, Qt::Key_E};
+    m.clickable = {w->searchBox()};
+    m.afterEvent = [&] {
+        if (!w->isVisible()) {
+            open();
+            m.window = w.get();
+            m.grid = w->grid();
+            m.clickable = {w->searchBox()};
+        }
+    };
+    m.run(eventCount());
+    w->close();
+    m.settle();
+    // The tree stays whole: a customer with sub-customers or working lines is never deleted, so
+    // no node is left under a father that is gone, and no working line without its customer.
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM cust c WHERE COALESCE(c.FatherId, 0) <> 0 AND NOT "
+                       "EXISTS (SELECT 1 FROM cust p WHERE p.psid = c.FatherId)")
+                 .toInt(),
+             0);
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM cust_sp l WHERE NOT EXISTS (SELECT 1 FROM cust c "
+                       "WHERE c.psid = l.psid)")
+                 .toInt(),
+             0);
+    // Alive: a search still finds a stored customer by its name.
+    open();
+    const QString name =
+        db.scalar("SELECT 客户名称 FROM cust WHERE psid = :p", {{"p", first}}).toString();
+    QVERIFY(!name.isEmpty());
+    w->searchBox()->clear();
+    for (QChar c : name)
+        sendChar(w->searchBox(), c);
+    QTRY_VERIFY2(w->grid()->rowCount() >= 1, qPrintable(m.failure("search finds nothing")));
+}
+
+void TestMonkey::basicData() {
+    ScreenFixture f;
+    Database& db = f.db();
+    QDialog host;
+    auto* editor = new BasicDataEditor(f.ctx(), &host);
+    (new QVBoxLayout(&host))->addWidget(editor);
+    host.resize(700, 480);
+    QVERIFY(ScreenFixture::show(&host, host.size()));
+    Monkey m(seedOf("basic data"), QStringLiteral("basic data"), &host);
+    m.grid = editor->entriesGrid();
+    m.codes = {QStringLiteral("浙A12345"), QStringLiteral("现金"), QStringLiteral("月结")};
+    // A: add an entry, E: edit it, D: delete it, S: save.
+    m.accelerators = {Qt::Key_A, Qt::Key_E, Qt::Key_D, Qt::Key_S};
+    m.clickable = {editor->kindsGrid()->view(), editor->entriesGrid()->view()};
+    m.afterEvent = [&] {
+        if (!host.isVisible()) QVERIFY(ScreenFixture::show(&host, host.size()));
+    };
+    m.run(eventCount());
+    host.close();
+    m.settle();
+    // Entries of one kind stay unique and never empty.
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM (SELECT ZID, 名称 FROM zlmc GROUP BY ZID, 名称 "
+                       "HAVING COUNT(*) > 1) d")
+                 .toInt(),
+             0);
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM zlmc WHERE 名称 IS NULL OR TRIM(名称) = ''").toInt(),
+             0);
+    // Alive: the kinds are still listed.
+    editor->reload();
+    QVERIFY(editor->kindsGrid()->rowCount() > 0);
 }
 
 QTEST_MAIN(TestMonkey)
