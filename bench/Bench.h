@@ -43,9 +43,18 @@ public:
     // Prints a plain measured figure that has no baseline (e.g. time to first screenful).
     void note(const QString& name, double seconds, const QString& what = {});
 
+    // Every figure printed so far, for the side-by-side table of a growth run.
+    struct Figure {
+        QString name;
+        double measured = 0;
+        double baseline = 0;  // 0: none
+    };
+    const std::vector<Figure>& figures() const { return m_figures; }
+
 private:
     QString m_url;
     std::unique_ptr<Database> m_db;
+    std::vector<Figure> m_figures;
 };
 
 using BenchFn = std::function<void(BenchContext&)>;

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTimer>
+#include <optional>
 
 #include "Bench.h"
 #include "records/RecordListModel.h"
@@ -69,7 +70,8 @@ ModelRun throughModel(RecordListModel& model, const ListStatement& s) {
     return {first[2], totals[2], *std::max_element(gaps.begin(), gaps.end())};
 }
 
-void measure(BenchContext& ctx, const QString& name, const ListStatement& s) {
+void measure(BenchContext& ctx, const QString& name, const ListStatement& s,
+             const std::optional<ListStatement>& plain = std::nullopt) {
     auto raw = ctx.openAnother();
     RecordListModel model(ctx.url());
     // Warm both paths once (file cache, worker connections).
@@ -89,6 +91,22 @@ void measure(BenchContext& ctx, const QString& name, const ListStatement& s) {
                    },
                    3),
                QStringLiteral("same count/sum SQL raw"));
+    if (plain) {
+        // What the count and sums cost without the search index: SQLite's statement without it,
+        // PostgreSQL's with the bitmap scans its trigram (GIN) indexes need turned off.
+        const bool pg = raw->isPostgres();
+        if (pg) raw->exec(QStringLiteral("SET enable_bitmapscan = off"));
+        const ListStatement t = plain->totals();
+        const double scan = BenchContext::time(
+            [&] {
+                QSqlQuery q = raw->forwardQuery(t.sql(), t.params);
+                q.next();
+            },
+            3);
+        if (pg) raw->exec(QStringLiteral("RESET enable_bitmapscan"));
+        ctx.report(name + QStringLiteral(": count and sums against the plain scan"), run.totals,
+                   scan, QStringLiteral("the same count/sum without the index"));
+    }
     ctx.note(name + QStringLiteral(": whole result raw"), rawAll(*raw, s),
              QStringLiteral("what a list that fetched everything would wait for"));
     ctx.note(name + QStringLiteral(": longest event-loop pause while it ran"), run.longestGap);
@@ -101,17 +119,27 @@ DD_BENCH(records_open_tab) {
             dd::RecordSearch(ctx.db()).latest());
 }
 
+// The same search built without the search index: the plain scan it replaces.
+dd::RecordSearch plainSearch(dd::Database& db) {
+    dd::RecordSearch search(db);
+    search.setUseIndex(false);
+    return search;
+}
+
 DD_BENCH(records_keystroke) {
+    dd::RecordSearch search(ctx.db());
+    const dd::RecordSearch plain = plainSearch(ctx.db());
     dd::RecordFilter f;
     f.query = QStringLiteral("客户0065");
-    measure(ctx, QStringLiteral("records: keystroke in 智能查询 (\"客户0065\")"),
-            *dd::RecordSearch(ctx.db()).filter(f));
+    measure(ctx, QStringLiteral("records: keystroke in 智能查询 (\"客户0065\")"), *search.filter(f),
+            *plain.filter(f));
     f.query = QStringLiteral("浙A");
     measure(ctx, QStringLiteral("records: keystroke in 智能查询 (\"浙A\", most notes)"),
-            *dd::RecordSearch(ctx.db()).filter(f));
+            *search.filter(f), *plain.filter(f));
 }
 
 DD_BENCH(records_product_search) {
+    const QString text = QStringLiteral("铜螺母8");
     measure(ctx, QStringLiteral("records: product search (\"铜螺母8\")"),
-            dd::RecordSearch(ctx.db()).products(QStringLiteral("铜螺母8")));
+            dd::RecordSearch(ctx.db()).products(text), plainSearch(ctx.db()).products(text));
 }

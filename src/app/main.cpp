@@ -5,8 +5,10 @@
 #include <QEventLoop>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QThread>
+#include <algorithm>
 
 #include "MainWindow.h"
 #include "QtTranslations.h"
@@ -119,13 +121,36 @@ int main(int argc, char** argv) {
     const QString url =
         dd::DataFolder::databaseUrl(folder, parser.value(QStringLiteral("database")));
     std::unique_ptr<dd::Database> db;
+    // An older database is upgraded as it opens; building its search index over years of notes
+    // takes a while, so the progress shows (and the window keeps painting).
+    std::unique_ptr<QProgressDialog> progress;
+    QStringList warnings;
+    dd::Database::Feedback feedback{
+        [&progress](const QString& step, qint64 done, qint64 total) {
+            if (!progress) {
+                progress = std::make_unique<QProgressDialog>();
+                progress->setWindowTitle(QStringLiteral("升级数据库"));
+                progress->setCancelButton(nullptr);
+                progress->setMinimumDuration(300);
+                progress->setRange(0, 1000);
+                progress->setMinimumWidth(420);
+            }
+            progress->setLabelText(QStringLiteral("正在升级数据库, 请稍候…\n%1").arg(step));
+            progress->setValue(int(done * 1000 / std::max<qint64>(total, 1)));
+            QApplication::processEvents();
+        },
+        [&warnings](const QString& warning) { warnings << warning; }};
     try {
-        db = dd::Database::open(url, dd::Database::OpenMode::CreateIfMissing);
+        db = dd::Database::open(url, dd::Database::OpenMode::CreateIfMissing, feedback);
     } catch (const dd::DbError& e) {
+        progress.reset();
         QMessageBox::critical(nullptr, QStringLiteral("信息"),
                               QStringLiteral("无法打开数据库 %1\n\n%2").arg(url, e.message()));
         return 1;
     }
+    progress.reset();
+    for (const QString& w : warnings)
+        QMessageBox::warning(nullptr, QStringLiteral("信息"), w);
 
     // The template files (cheques, labels, reconciliation) live in the data folder where the
     // designer can adjust them; only missing ones are written.

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <cstdio>
+#include <memory>
 
 #include "admin/Users.h"
 #include "data/DataFolder.h"
@@ -28,10 +29,28 @@ QString CliContext::databaseUrl() const {
     return DataFolder::databaseUrl(dataFolder());
 }
 
+namespace {
+
+// An upgrade that builds indexes over years of notes takes a while: say how far it is, on stderr
+// so that the command's own output stays clean.
+Database::Feedback openFeedback(QTextStream& err) {
+    auto shown = std::make_shared<std::pair<QString, int>>();
+    return {
+        [&err, shown](const QString& step, qint64 done, qint64 total) {
+            const int percent = total > 0 ? int(done * 100 / total) : 0;
+            if (step == shown->first && percent / 10 == shown->second / 10 && percent < 100) return;
+            *shown = {step, percent};
+            err << QStringLiteral("升级数据库: %1 %2%").arg(step).arg(percent) << Qt::endl;
+        },
+        [&err](const QString& warning) { err << QStringLiteral("警告: ") << warning << Qt::endl; }};
+}
+
+}  // namespace
+
 Database& CliContext::db() {
     if (!m_db) {
         // Kept only once the login succeeded: nothing reads a database nobody logged in to.
-        auto db = Database::open(databaseUrl(), Database::OpenMode::MustExist);
+        auto db = Database::open(databaseUrl(), Database::OpenMode::MustExist, openFeedback(err()));
         logIn(*db);
         m_db = std::move(db);
     }
@@ -40,7 +59,8 @@ Database& CliContext::db() {
 
 Database& CliContext::createDb() {
     if (!m_db) {
-        auto db = Database::open(databaseUrl(), Database::OpenMode::CreateIfMissing);
+        auto db = Database::open(databaseUrl(), Database::OpenMode::CreateIfMissing,
+                                 openFeedback(err()));
         logIn(*db);
         m_db = std::move(db);
     }

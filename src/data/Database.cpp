@@ -133,7 +133,8 @@ std::unique_ptr<Database> Database::connect(const QString& url, Access access) {
     return db;
 }
 
-std::unique_ptr<Database> Database::open(const QString& url, OpenMode mode) {
+std::unique_ptr<Database> Database::open(const QString& url, OpenMode mode,
+                                         const Feedback& feedback) {
     const bool create = mode == OpenMode::CreateIfMissing;
     if (engineOf(url) == Dialect::Engine::Sqlite) {
         const QString path = sqlitePathOf(url);
@@ -169,7 +170,10 @@ std::unique_ptr<Database> Database::open(const QString& url, OpenMode mode) {
         }
         if (!wal) db->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     }
+    // The callbacks belong to the caller's stack: they are only used while the schema is prepared.
+    db->setFeedback(feedback);
     Schema::prepare(*db, create);
+    db->setFeedback({});
     return db;
 }
 

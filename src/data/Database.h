@@ -33,13 +33,22 @@ public:
         ReadOnly    // nothing is written, on either engine (checking a database)
     };
 
+    // What opening reports while it creates or upgrades the schema: the step under way and how far
+    // it is (`done` of `total`), and warnings the user should read (an index the engine cannot
+    // build). Either may be empty.
+    struct Feedback {
+        std::function<void(const QString& step, qint64 done, qint64 total)> progress;
+        std::function<void(const QString& warning)> warning;
+    };
+
     // Opens, creates or upgrades the schema as `mode` allows. Throws DbError.
     //
     // A SQLite file is identified before anything is written to it: an empty file, a file that
     // is not a SQLite database, another program's database, a damaged database and one written by
     // a newer program are refused unchanged. A read-only file is opened read-only: it can be read
     // but not upgraded.
-    static std::unique_ptr<Database> open(const QString& url, OpenMode mode = OpenMode::MustExist);
+    static std::unique_ptr<Database> open(const QString& url, OpenMode mode = OpenMode::MustExist,
+                                          const Feedback& feedback = {});
     // Opens without touching the schema (for copying, checking, or creating it by hand).
     static std::unique_ptr<Database> connect(const QString& url, Access access = Access::ReadWrite);
 
@@ -93,6 +102,16 @@ public:
         if (m_faultHook) m_faultHook(point);
     }
 
+    // Long schema work reports through these; they do nothing unless feedback was given (and
+    // progress nothing when there is no work: `total` 0).
+    void setFeedback(Feedback feedback) { m_feedback = std::move(feedback); }
+    void reportProgress(const QString& step, qint64 done, qint64 total) {
+        if (m_feedback.progress && total > 0) m_feedback.progress(step, done, total);
+    }
+    void reportWarning(const QString& text) {
+        if (m_feedback.warning) m_feedback.warning(text);
+    }
+
     // Parses a URL into its engine; throws DbError on an unknown scheme.
     static Dialect::Engine engineOf(const QString& url);
 
@@ -124,6 +143,7 @@ private:
     int m_depth = 0;
     bool m_checkConnection = false;
     FaultHook m_faultHook;
+    Feedback m_feedback;
 };
 
 // RAII read snapshot (Database::beginSnapshot): ends when it goes out of scope.

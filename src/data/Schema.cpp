@@ -9,6 +9,7 @@
 #include "BuiltinTemplates.h"
 #include "Database.h"
 #include "PasswordHash.h"
+#include "SearchIndex.h"
 
 namespace dd {
 
@@ -529,7 +530,10 @@ void Schema::prepare(Database& db, bool create) {
         Schema::create(db);
         return;
     }
-    if (v < kCurrentVersion) upgrade(db, v);
+    if (v < kCurrentVersion)
+        upgrade(db, v);
+    else
+        SearchIndex::ensure(db);  // taken away by hand or refused before: try again
 }
 
 void Schema::create(Database& db) {
@@ -541,6 +545,7 @@ void Schema::create(Database& db) {
     for (const char* ix : kIndexes)
         db.exec(QString::fromUtf8(ix));
     db.exec(QString::fromUtf8(kViewDd));
+    SearchIndex::build(db);
     seed(db);
     db.exec(QStringLiteral("INSERT INTO dd_schema (version) VALUES (:v)"),
             {{QStringLiteral("v"), kCurrentVersion}});
@@ -667,11 +672,18 @@ struct UpgradeStep {
     void (*run)(Database&);
 };
 
+// Version 8: trigram indexes for the record tab's contains-searches, filled from the notes
+// already stored (with progress). Built from whatever the tables hold once the earlier steps ran.
+void upgradeSearchIndex(Database& db) {
+    SearchIndex::build(db);
+}
+
 const UpgradeStep kUpgrades[] = {
     {2, upgradeVersion2},
     {3, upgradeVersion3},
     {4, hashPlainPasswords},
     {5, upgradeVersion5},
+    {Schema::kSearchIndexVersion, upgradeSearchIndex},
 };
 
 }  // namespace

@@ -13,8 +13,10 @@ class Schema {
 public:
     // Versions: 1 the first schema; 2 order-line references and row keys; 3 supplier and
     // basic-data row keys, selection ticks; 4 passwords hashed; 5 entry bounds in the settings
-    // row and the general delivery note.
-    static constexpr int kCurrentVersion = 5;
+    // row and the general delivery note; 8 the record search index.
+    static constexpr int kCurrentVersion = 8;
+    // The version whose upgrade builds the record search index.
+    static constexpr int kSearchIndexVersion = 8;
 
     // Creates the schema on an empty database (when `create` is true) or upgrades an older one.
     // Throws DbError when the database is empty and `create` is false, or when it was written by a

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include "data/SearchIndex.h"
+
 namespace dd {
 
 namespace {
@@ -11,6 +13,22 @@ namespace {
 // for the text as typed.
 QString filterPattern(const QString& text) {
     return Dialect::containsPattern(text, Dialect::Wildcards::Typed);
+}
+
+// What a contains-pattern asks the trigram index for: every run of text between typed wildcards
+// that is long enough for a trigram, in `column` (any indexed column when empty). A row the
+// pattern matches holds each run in that column, so the index's rows include every match; the
+// statement's LIKE conditions then decide exactly.
+void addIndexTerms(QStringList& terms, const QString& text, Dialect::Wildcards wildcards,
+                   const QString& column = {}) {
+    static const QRegularExpression wildcard(QStringLiteral("[%_]"));
+    const QStringList runs = wildcards == Dialect::Wildcards::Typed
+                                 ? text.split(wildcard, Qt::SkipEmptyParts)
+                                 : QStringList{text};
+    for (const QString& run : runs) {
+        const QString phrase = SearchIndex::phrase(run, column);
+        if (!phrase.isEmpty()) terms << phrase;
+    }
 }
 
 }  // namespace
@@ -32,11 +50,19 @@ ListStatement ListStatement::sortedBy(const QString& field, bool descending) con
     s.params = params;
     s.shownSums = shownSums;
     s.fetchAll = fetchAll;
+    // The same rows in another order: the same totals.
+    s.totalsSelect = totalsSelect;
+    s.totalsParams = totalsParams;
     return s;
 }
 
 ListStatement ListStatement::totals() const {
     ListStatement s;
+    if (!totalsSelect.isEmpty() && limit == 0) {
+        s.select = totalsSelect;
+        s.params = totalsParams;
+        return s;
+    }
     // A limited list is summed over exactly the rows it shows.
     const QString rows = limit > 0 ? sql() : select;
     s.select = QStringLiteral(
@@ -98,11 +124,9 @@ Outcome<ListStatement> RecordSearch::filter(const RecordFilter& f) const {
     const Dialect& dialect = m_db.dialect();
     ListStatement s;
     const QString q = filterPattern(f.query);
-    const QStringList twelve = {
-        QStringLiteral("日期"),     QStringLiteral("送货单号"), QStringLiteral("客户名称"),
-        QStringLiteral("状态"),     QStringLiteral("签回人员"), QStringLiteral("送货车牌"),
-        QStringLiteral("送货地址"), QStringLiteral("联系电话"), QStringLiteral("开单人员"),
-        QStringLiteral("业务员"),   QStringLiteral("录入人员"), QStringLiteral("备注")};
+    const QStringList& twelve = SearchIndex::noteColumns();
+    QStringList terms;
+    addIndexTerms(terms, f.query, Dialect::Wildcards::Typed);
     QStringList any;
     for (int i = 0; i < twelve.size(); ++i) {
         any << dialect.likeParam(twelve[i], QStringLiteral("q%1").arg(i));
@@ -138,8 +162,25 @@ Outcome<ListStatement> RecordSearch::filter(const RecordFilter& f) const {
         const QString name = QStringLiteral("b%1").arg(n++);
         s.select += QStringLiteral(" AND (%1)").arg(dialect.likeParam(column, name));
         s.params.append({name, filterPattern(text)});
+        if (twelve.contains(column)) addIndexTerms(terms, text, Dialect::Wildcards::Typed, column);
+    }
+    if (!terms.isEmpty() && indexed()) {
+        s.select += QStringLiteral(" AND rowid IN (SELECT rowid FROM %1 WHERE %1 MATCH :fts)")
+                        .arg(SearchIndex::noteTable());
+        s.params.append({QStringLiteral("fts"), terms.join(QStringLiteral(" AND "))});
     }
     s.orderBy = QStringLiteral("送货单号 DESC");
+
+    // A short text alone in the free-text box is in most notes: its count and sums come from
+    // the pre-summed totals rather than from reading those notes.
+    static const QRegularExpression wildcard(QStringLiteral("[%_]"));
+    const bool onlyText = n == 0 && (from.isEmpty() || to.isEmpty());
+    if (m_useIndex && onlyText && !f.query.contains(wildcard)) {
+        if (const auto t = SearchIndex::shortTextTotals(m_db, f.query)) {
+            s.totalsSelect = t->sql;
+            s.totalsParams = t->params;
+        }
+    }
     return s;
 }
 
@@ -155,7 +196,21 @@ ListStatement RecordSearch::products(const QString& text) const {
     s.orderBy = QStringLiteral("shd.送货单号 DESC");
     const QString p = Dialect::containsPattern(text);
     s.params = {{QStringLiteral("spno"), p}, {QStringLiteral("mc"), p}, {QStringLiteral("gg"), p}};
+    QStringList terms;
+    addIndexTerms(terms, text, Dialect::Wildcards::Literal);
+    if (!terms.isEmpty() && indexed()) {
+        s.select += QStringLiteral(" AND shdsp.sid IN (SELECT rowid FROM %1 WHERE %1 MATCH :fts)")
+                        .arg(SearchIndex::lineTable());
+        s.params.append({QStringLiteral("fts"), terms.join(QStringLiteral(" AND "))});
+    }
     return s;
+}
+
+bool RecordSearch::indexed() const {
+    // PostgreSQL's planner uses its trigram indexes for the LIKE conditions by itself.
+    if (!m_useIndex || !m_db.isSqlite()) return false;
+    if (!m_indexPresent) m_indexPresent = SearchIndex::trigramsPresent(m_db);
+    return *m_indexPresent;
 }
 
 ListStatement RecordSearch::lines(const QString& number) const {

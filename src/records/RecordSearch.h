@@ -30,6 +30,10 @@ struct ListStatement {
     // Fetch every row at once instead of a screenful at a time (summaries, whose rows are few and
     // all needed); the sums then come from the fetched rows.
     bool fetchAll = false;
+    // When set: a statement giving the same count and sums as totals() would, from pre-summed
+    // totals instead of the rows.
+    QString totalsSelect;
+    Params totalsParams;
 
     QString sql() const;
     // The same rows ordered by `field` (ties by number, newest first).
@@ -85,8 +89,16 @@ public:
     // How a picked day is written into a date box.
     static QString dateBoxText(const QDate& day);
 
+    // Whether the statements ask the trigram index for their candidate rows (SQLite, when the
+    // index is there). Off: the plain scan, which gives the same rows more slowly.
+    void setUseIndex(bool use) { m_useIndex = use; }
+
 private:
+    bool indexed() const;
+
     Database& m_db;
+    bool m_useIndex = true;
+    mutable std::optional<bool> m_indexPresent;
 };
 
 }  // namespace dd
