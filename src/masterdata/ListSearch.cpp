@@ -9,11 +9,12 @@ ListSearch ListSearch::contains(const Dialect& dialect, const QStringList& colum
         s.condition = QStringLiteral("(1 = 1)");
         return s;
     }
-    const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
+    // '%' and '_' are looked for as typed, like any other character.
+    const QString pattern = Dialect::containsPattern(text);
     QStringList any;
     for (int i = 0; i < columns.size(); ++i) {
         const QString name = prefix + QString::number(i);
-        any << QStringLiteral("(%1 %2 :%3)").arg(columns.at(i), dialect.like(), name);
+        any << QLatin1Char('(') + dialect.likeParam(columns.at(i), name) + QLatin1Char(')');
         s.params.push_back({name, pattern});
     }
     s.condition = QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
