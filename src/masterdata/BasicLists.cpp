@@ -1,5 +1,6 @@
 #include "BasicLists.h"
 
+#include "core/Money.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 
@@ -96,6 +97,10 @@ Result BasicLists::renameKind(qint64 zid, const QString& name) {
 
 Result BasicLists::checkEntryName(qint64 zid, const QString& name, qint64 exceptKey) const {
     if (name.isEmpty()) return Refusal::warning(QStringLiteral("名称不能为空!"));
+    if (const Result ok =
+            ShortText::storable(QStringLiteral("名称"), name, Schema::width("zlmc", "名称"));
+        !ok)
+        return ok;
     // One name once per kind: the lists offer each name once anyway.
     if (m_db.scalar(QStringLiteral("SELECT 1 FROM zlmc WHERE ZID = :zid AND 名称 = :name AND "
                                    "zlmcid <> :key"),

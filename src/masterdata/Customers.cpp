@@ -1,6 +1,8 @@
 #include "Customers.h"
 
+#include "core/Money.h"
 #include "data/Database.h"
+#include "data/Schema.h"
 #include "masterdata/ListSearch.h"
 #include "masterdata/Pinyin.h"
 
@@ -16,6 +18,13 @@ Refusal changedElsewhere() {
 
 QVariant textOf(const QVariant& v) {
     return v.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(v.toString().trimmed());
+}
+
+// What the column can hold on both engines: its width, and no control characters.
+Result storable(const QString& column, const QVariant& v) {
+    if (v.isNull()) return done();
+    return ShortText::storable(column, v.toString().trimmed(),
+                               Schema::width(QStringLiteral("cust"), column));
 }
 
 bool isBlank(const QVariantMap& values) {
@@ -45,6 +54,7 @@ QSqlQuery Customers::list(const QString& searchText) {
 Outcome<QString> Customers::cleanName(const QVariant& value) {
     const QString name = value.toString().trimmed().left(kMaxNameLength);
     if (name.isEmpty()) return Refusal::warning(QStringLiteral("客户名称不能为空!"));
+    if (const Result ok = storable(kName, name); !ok) return ok.refusal();
     return name;
 }
 
@@ -79,6 +89,7 @@ Result Customers::save(const QList<ListChange>& changes) {
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
             const QString param = QStringLiteral("v%1").arg(sets.size());
             sets << QStringLiteral("%1 = :%2").arg(it.key(), param);
+            if (const Result ok = storable(it.key(), it.value()); !ok) return ok.refusal();
             params.push_back({param, textOf(it.value())});
         }
         if (m_db.exec(QStringLiteral("UPDATE cust SET %1 WHERE psid = :rk")
@@ -99,6 +110,7 @@ Outcome<qint64> Customers::add(const QVariantMap& values, qint64 fatherId, bool 
     Params params{{QStringLiteral("v0"), fatherId}, {QStringLiteral("v1"), name.value()}};
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         if (it.key() == kName || !listColumns().contains(it.key())) continue;
+        if (const Result ok = storable(it.key(), it.value()); !ok) return ok.refusal();
         params.push_back({QStringLiteral("v%1").arg(columns.size()), textOf(it.value())});
         columns << it.key();
     }

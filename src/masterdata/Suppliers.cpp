@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include "core/Money.h"
 #include "data/Database.h"
+#include "data/Schema.h"
 #include "data/SpreadsheetWriter.h"
 #include "masterdata/ListSearch.h"
 
@@ -14,6 +16,13 @@ const QString kName = QStringLiteral("名称");
 
 QVariant textOf(const QVariant& v) {
     return v.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(v.toString().trimmed());
+}
+
+// What the column can hold on both engines: its width, and no control characters.
+Result storable(const QString& column, const QVariant& v) {
+    if (v.isNull()) return done();
+    return ShortText::storable(column, v.toString().trimmed(),
+                               Schema::width(QStringLiteral("gys"), column));
 }
 
 bool isBlank(const QVariantMap& values) {
@@ -72,6 +81,7 @@ Result Suppliers::save(const QList<ListChange>& changes) {
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
             const QString param = QStringLiteral("v%1").arg(sets.size());
             sets << QStringLiteral("%1 = :%2").arg(it.key(), param);
+            if (const Result ok = storable(it.key(), it.value()); !ok) return ok.refusal();
             params.push_back({param, textOf(it.value())});
         }
         if (m_db.exec(QStringLiteral("UPDATE gys SET %1 WHERE gysid = :rk")
@@ -92,6 +102,7 @@ Outcome<qint64> Suppliers::add(const QVariantMap& values, bool uniqueName) {
     Params params;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         if (!listColumns().contains(it.key())) continue;
+        if (const Result ok = storable(it.key(), it.value()); !ok) return ok.refusal();
         params.push_back({QStringLiteral("v%1").arg(columns.size()), textOf(it.value())});
         columns << it.key();
     }

@@ -59,6 +59,46 @@ private slots:
         QVERIFY(valuesOf(Customers(t.db()).list("zzz"), "客户名称").isEmpty());
     }
 
+    // A value no column of ours can hold (a NUL character: PostgreSQL refuses it, SQLite would
+    // keep it and cut the text short wherever it is read) refuses the whole save, on both lists;
+    // nothing of it is written.
+    void valuesTheColumnsCannotHoldAreRefused_data() {
+        QTest::addColumn<bool>("supplier");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+        QTest::newRow("customer name with NUL") << false << "客户名称" << nul;
+        QTest::newRow("customer phone with NUL") << false << "联系电话" << nul;
+        QTest::newRow("supplier name with NUL") << true << "名称" << nul;
+        QTest::newRow("supplier address with NUL") << true << "地址" << nul;
+    }
+    void valuesTheColumnsCannotHoldAreRefused() {
+        QFETCH(bool, supplier);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        test::TempDatabase t;
+        const QString name = supplier ? QStringLiteral("名称") : QStringLiteral("客户名称");
+        QVariantMap row{{name, QStringLiteral("新的")}};
+        row.insert(column, value);
+        const QList<ListChange> changes{ListChange{{}, {{name, QStringLiteral("先存的")}}},
+                                        ListChange{{}, row}};
+        const Result r =
+            supplier ? Suppliers(t.db()).save(changes) : Customers(t.db()).save(changes);
+        QVERIFY(!r);
+        QCOMPARE(count(t.db(), supplier ? "SELECT COUNT(*) FROM gys" : "SELECT COUNT(*) FROM cust"),
+                 0);
+    }
+
+    // '%' and '_' typed into a search box are looked for as characters, not as wildcards.
+    void searchTakesWildcardsAsTyped() {
+        test::TempDatabase t;
+        addCustomer(t.db(), "甲五金", "K1");
+        addCustomer(t.db(), "乙_100%", "K2");
+        QCOMPARE(valuesOf(Customers(t.db()).list("%"), "客户名称"), QStringList{"乙_100%"});
+        QCOMPARE(valuesOf(Customers(t.db()).list("_"), "客户名称"), QStringList{"乙_100%"});
+        QVERIFY(valuesOf(Customers(t.db()).list("甲%金"), "客户名称").isEmpty());
+    }
+
     // A customer renamed in the list keeps its working list; a refused row writes nothing of the
     // whole save, also the rows before it.
     void customerSaveRenamesWithTheWorkingList() {
@@ -183,6 +223,7 @@ private slots:
         QCOMPARE(lists.addEntry(plates, "浙A12345").refusal().message,
                  QStringLiteral("“浙A12345”已经在列表中!"));
         QCOMPARE(lists.addEntry(plates, " ").refusal().message, QStringLiteral("名称不能为空!"));
+        QVERIFY(!lists.addEntry(plates, QStringLiteral("浙") + QChar(0) + QStringLiteral("A")));
         // The same name in another kind is fine.
         QVERIFY(lists.addEntry(lists.kindId("业务员").value(), "浙A12345"));
 
