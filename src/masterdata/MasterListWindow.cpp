@@ -247,9 +247,14 @@ void MasterListWindow::importFrom(const QString& file) {
 }
 
 void MasterListWindow::reject() {
-    // Unsaved edits are written on closing rather than lost.
-    if (!savePendingFirst()) return;
-    QDialog::reject();
+    // Unsaved edits are written on closing rather than lost. When they cannot be (a row without
+    // its name), the refusal is shown and the clerk decides: stay and mend it, or leave without.
+    if (savePendingFirst()) {
+        QDialog::reject();
+        return;
+    }
+    if (MessageBoxes::ask(this, QStringLiteral("修改的资料没有保存，是否放弃这些修改并关闭窗口?")))
+        QDialog::reject();
 }
 
 bool MasterListWindow::eventFilter(QObject* watched, QEvent* event) {

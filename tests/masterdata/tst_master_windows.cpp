@@ -224,6 +224,23 @@ private slots:
         QCOMPARE(MessageBoxes::recorded().last().text,
                  QStringLiteral("您是否真的要删除这笔供应商记录吗?"));
         QCOMPARE(count("SELECT COUNT(*) FROM gys"), 1);
+
+        // A row that cannot be saved: Esc says why and asks; staying keeps the row to mend,
+        // leaving drops it.
+        press(Qt::Key_A, Qt::AltModifier);
+        type("G3");
+        press(Qt::Key_Return);
+        MessageBoxes::setAnswer(false);
+        press(Qt::Key_Escape);
+        QVERIFY(w->isVisible());
+        const auto& boxes = MessageBoxes::recorded();
+        QCOMPARE(boxes.at(boxes.size() - 2).text, QStringLiteral("供应商名称不能为空!"));
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("修改的资料没有保存，是否放弃这些修改并关闭窗口?"));
+        MessageBoxes::setAnswer(true);
+        press(Qt::Key_Escape);
+        QVERIFY(!w->isVisible());
+        QCOMPARE(count("SELECT COUNT(*) FROM gys WHERE 编号 = 'G3'"), 0);
     }
 
     // Kinds on the left, entries on the right: Enter goes from a kind to its entries, entries
