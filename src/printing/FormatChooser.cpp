@@ -39,6 +39,10 @@ FormatChooser::FormatChooser(AppContext& ctx, Mode mode, QWidget* parent)
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         if (item && !item->text().isEmpty()) m_name->setText(item->text());
     });
+    // Moving through the list by keyboard picks as a click does.
+    connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        if (item && !item->text().isEmpty() && m_list->hasFocus()) m_name->setText(item->text());
+    });
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
@@ -50,7 +54,9 @@ FormatChooser::FormatChooser(AppContext& ctx, Mode mode, QWidget* parent)
         return b;
     };
     if (mode == Mode::Print) {
-        addButton(QStringLiteral("打印 &P"), &FormatChooser::printNamed);
+        // Enter in the name box or the list prints the format named.
+        QPushButton* print = addButton(QStringLiteral("打印 &P"), &FormatChooser::printNamed);
+        print->setDefault(true);
     } else {
         auto* import = new QPushButton(QStringLiteral("导入格式&I"), this);
         auto* exportButton = new QPushButton(QStringLiteral("导出格式&O"), this);

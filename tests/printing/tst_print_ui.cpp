@@ -202,6 +202,18 @@ void TestPrintUi::chooserPrintGuards() {
         QCOMPARE(previews, c.previews);
     }
 
+    // By keyboard: Down through the list names the format, Enter prints it.
+    QVERIFY(test::ScreenFixture::show(chooser, chooser.size()));
+    chooser.list()->setFocus();
+    chooser.list()->setCurrentRow(0);
+    previews = 0;
+    QTest::keyClick(chooser.list(), Qt::Key_Down);
+    QTest::keyClick(chooser.list(), Qt::Key_Down);
+    QCOMPARE(chooser.nameText(), QStringLiteral("Keldor送货格式"));
+    QTest::keyClick(chooser.list(), Qt::Key_Return);
+    QCOMPARE(previews, 1);
+    chooser.hide();
+
     // Clicking an entry copies its name; the default button stores the box.
     QTest::mouseClick(chooser.list()->viewport(), Qt::LeftButton, {},
                       chooser.list()->visualItemRect(chooser.list()->item(1)).center());
