@@ -588,6 +588,7 @@ DataGrid::~DataGrid() {
     // take it down while the members still exist.
     if (m_source) disconnect(m_source, nullptr, this, nullptr);
     m_finishing = true;
+    m_tearingDown = true;
     delete m_footer;
     delete m_view;
     m_sorter->setSourceModel(nullptr);
@@ -1052,7 +1053,8 @@ bool DataGrid::writeCell(int row, int column, const QVariant& value) {
 }
 
 QWidget* DataGrid::openEditor() const {
-    if (!m_editor) return nullptr;
+    // While the view is being destroyed its editor's events still reach the delegate.
+    if (!m_editor || m_tearingDown) return nullptr;
     return m_view->isEditing() ? m_editor.data() : nullptr;
 }
 

@@ -234,7 +234,8 @@ private:
     // The editing protocol's state: the one open editor and its cell.
     QPointer<QWidget> m_editor;
     QPersistentModelIndex m_editorIndex;
-    bool m_finishing = false;  // an editor is being closed and written
+    bool m_finishing = false;    // an editor is being closed and written
+    bool m_tearingDown = false;  // the grid's destructor is taking the view down
     struct HeldEditor {
         int row = -1;
         QString field;
