@@ -432,13 +432,16 @@ void TestMonkey::catalogue() {
                  .toInt(),
              0);
     QVERIFY2(inconsistencies(db, stockByCode(db), {}).isEmpty(), qPrintable(m.failure("notes")));
-    // Alive: a search still finds a product.
+    // Alive: a search still finds every product holding the text in a searched column (the
+    // monkey may have typed it into any of them).
     open();
     w->searchBox()->clear();
     const int products = db.scalar("SELECT COUNT(*) FROM sp").toInt();
     sendChar(w->searchBox(), QChar(0x87BA));  // 螺
     QTRY_COMPARE(w->productGrid()->rowCount(),
-                 db.scalar("SELECT COUNT(*) FROM sp WHERE 名称 LIKE '%螺%' OR 商品编号 LIKE '%螺%'")
+                 db.scalar("SELECT COUNT(*) FROM sp WHERE 商品编号 LIKE '%螺%' OR 名称 LIKE '%螺%' "
+                           "OR 类别 LIKE '%螺%' OR 规格型号 LIKE '%螺%' OR 单位 LIKE '%螺%' OR "
+                           "拼音码 LIKE '%螺%' OR 五笔码 LIKE '%螺%'")
                      .toInt());
     QVERIFY(products >= 0);
 }
