@@ -59,8 +59,8 @@ Database& CliContext::db() {
 
 Database& CliContext::createDb() {
     if (!m_db) {
-        auto db = Database::open(databaseUrl(), Database::OpenMode::CreateIfMissing,
-                                 openFeedback(err()));
+        auto db =
+            Database::open(databaseUrl(), Database::OpenMode::CreateIfMissing, openFeedback(err()));
         logIn(*db);
         m_db = std::move(db);
     }
