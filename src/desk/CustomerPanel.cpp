@@ -152,6 +152,9 @@ void CustomerPanel::markCurrent(QTreeWidgetItem* current, QTreeWidgetItem* previ
 }
 
 void CustomerPanel::rebuild() {
+    // The customer the desk is on stays current (renamed, perhaps); the first customer only when
+    // it is gone or none was chosen yet.
+    const qint64 kept = currentPsid();
     const QList<CustomerNode> forest = CustomerTree(m_db).build();
     const QSignalBlocker block(m_tree);
     m_tree->clear();
@@ -159,26 +162,27 @@ void CustomerPanel::rebuild() {
         m_tree->addTopLevelItem(makeItem(n));
     m_tree->expandAll();
     m_tree->setFocus();
-    if (const CustomerNode* leaf = CustomerTree::firstLeaf(forest)) {
-        QTreeWidgetItem* item = nullptr;
+    const CustomerNode* leaf = CustomerTree::firstLeaf(forest);
+    QTreeWidgetItem* item = nullptr;
+    for (const qint64 wanted : {kept, leaf ? leaf->psid : qint64(0)}) {
+        if (wanted <= 0 || item) continue;
         for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
-            if (psidOf(*it) == leaf->psid) {
+            if (psidOf(*it) == wanted) {
                 item = *it;
                 break;
             }
-        m_tree->setCurrentItem(item);
-        markCurrent(item, nullptr);
-        m_tree->scrollToItem(item);
-        if (item) {
-            // Signals were blocked while filling; announce the selection once.
-            QMetaObject::invokeMethod(
-                this,
-                [this, psid = leaf->psid, name = leaf->name] {
-                    if (currentPsid() == psid) emit customerSelected(psid, name);
-                },
-                Qt::QueuedConnection);
-        }
     }
+    if (!item) return;
+    m_tree->setCurrentItem(item);
+    markCurrent(item, nullptr);
+    m_tree->scrollToItem(item);
+    // Signals were blocked while filling; announce the selection once.
+    QMetaObject::invokeMethod(
+        this,
+        [this, psid = psidOf(item), name = item->text(0)] {
+            if (currentPsid() == psid) emit customerSelected(psid, name);
+        },
+        Qt::QueuedConnection);
 }
 
 qint64 CustomerPanel::currentPsid() const {

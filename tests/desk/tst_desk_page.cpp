@@ -36,6 +36,7 @@ private slots:
     void searchSelectsNode();
     void deleteRefusalIsShown();
     void enterPastTheLastRowAddsALineOfTheCustomer();
+    void rebuildingTheTreeKeepsTheCustomer();
 
 private:
     std::unique_ptr<test::ScreenFixture> m_f;
@@ -201,6 +202,24 @@ void TestDeskPage::enterPastTheLastRowAddsALineOfTheCustomer() {
                  .toLongLong(),
              m_second);
     QVERIFY(MessageBoxes::recorded().isEmpty());
+}
+
+// The tree is built again after the customer list closes: the desk stays on its customer, and
+// moves to the first one only when its own is gone.
+void TestDeskPage::rebuildingTheTreeKeepsTheCustomer() {
+    CustomerPanel* panel = m_page->customerPanel();
+    QVERIFY(panel->select(m_second));
+    QTRY_COMPARE(m_page->customerName(), QStringLiteral("杭州建材"));
+    panel->rebuild();
+    QCOMPARE(panel->currentPsid(), m_second);
+    QTest::qWait(20);
+    QCOMPARE(m_page->customerName(), QStringLiteral("杭州建材"));
+
+    m_f->db().exec("DELETE FROM cust_sp WHERE psid = :p", {{"p", m_second}});
+    m_f->db().exec("DELETE FROM cust WHERE psid = :p", {{"p", m_second}});
+    panel->rebuild();
+    QCOMPARE(panel->currentPsid(), m_first);
+    QTRY_COMPARE(m_page->customerName(), QStringLiteral("上海五金"));
 }
 
 QTEST_MAIN(TestDeskPage)
