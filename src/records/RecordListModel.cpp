@@ -305,6 +305,8 @@ void RecordListModel::receiveRows(int generation, const QStringList& fields,
             if (i >= 0) m_roundPlaces[c] = m_statement.shownSums[i].places;
         }
         m_rowsData = rows;
+        m_fetchedSums.fill(0, int(m_statement.shownSums.size()));
+        addToFetchedSums(rows);
         if (!m_withTotals) {
             m_totalsKnown = false;
             m_totalValues.clear();
@@ -316,22 +318,31 @@ void RecordListModel::receiveRows(int generation, const QStringList& fields,
         beginInsertRows({}, int(m_rowsData.size()), int(m_rowsData.size() + rows.size()) - 1);
         m_rowsData += rows;
         endInsertRows();
+        addToFetchedSums(rows);
     }
     if (!atEnd) return;
     if (m_statement.fetchAll && m_withTotals) sumFetchedRows();
     emit allRowsLoaded();
 }
 
+// Summed as the rows arrive, a chunk at a time: summing a hundred thousand rows at the end held
+// the window still for a quarter of a second.
+void RecordListModel::addToFetchedSums(const QVector<QVector<QVariant>>& rows) {
+    if (!m_statement.fetchAll || !m_withTotals) return;
+    for (int i = 0; i < m_statement.shownSums.size() && i < m_fetchedSums.size(); ++i) {
+        const int c = columnOf(m_statement.shownSums[i].field);
+        if (c < 0) continue;
+        const int places = m_statement.shownSums[i].places;
+        for (const auto& row : rows)
+            if (const auto v = shownNumber(row.value(c), places)) m_fetchedSums[i] += *v;
+    }
+}
+
 void RecordListModel::sumFetchedRows() {
     QVector<QVariant> values{qint64(m_rowsData.size())};
-    for (const ShownSum& s : std::as_const(m_statement.shownSums)) {
-        const int c = columnOf(s.field);
-        double sum = 0;
-        if (c >= 0)
-            for (const auto& row : std::as_const(m_rowsData))
-                if (const auto v = shownNumber(row.value(c), s.places)) sum += *v;
-        values << Money::round(sum, s.places);
-    }
+    for (int i = 0; i < m_statement.shownSums.size(); ++i)
+        values << Money::round(i < m_fetchedSums.size() ? m_fetchedSums[i] : 0.0,
+                               m_statement.shownSums[i].places);
     receiveTotals(m_generation, values);
 }
 

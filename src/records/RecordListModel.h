@@ -108,6 +108,7 @@ private:
                      const QVector<QVector<QVariant>>& rows, bool first, bool atEnd);
     void receiveTotals(int generation, const QVector<QVariant>& values);
     void receiveFailure(int generation, const QString& message);
+    void addToFetchedSums(const QVector<QVector<QVariant>>& rows);
     void sumFetchedRows();
     int shownSumIndex(const QString& field) const;
 
@@ -122,7 +123,8 @@ private:
 
     QString m_checkField;
     QStringList m_fields;
-    QVector<int> m_roundPlaces;  // per column: places a shown sum is rounded to, -1 otherwise
+    QVector<int> m_roundPlaces;     // per column: places a shown sum is rounded to, -1 otherwise
+    QVector<double> m_fetchedSums;  // per shown sum, over the rows fetched so far
     QVector<QVector<QVariant>> m_rowsData;
     bool m_atEnd = true;
     bool m_fetching = false;
