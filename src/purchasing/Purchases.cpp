@@ -333,6 +333,21 @@ Outcome<qint64> Purchases::pickProduct(const QString& number, qint64 lineId,
                                        const QString& productKey) {
     const QVariantMap p = Products(m_db).purchaseLine(productKey);
     if (p.isEmpty()) return Refusal::warning(QStringLiteral("这个产品已不存在!"));
+    return pickValues(number, lineId, p);
+}
+
+Outcome<qint64> Purchases::pickValues(const QString& number, qint64 lineId,
+                                      const QVariantMap& picked) {
+    QVariantMap p;
+    for (const char* c : kProductColumns)
+        p.insert(QString::fromUtf8(c), picked.value(QString::fromUtf8(c)));
+    p.insert(kDiscount, picked.value(kDiscount));
+    for (auto it = p.begin(); it != p.end(); ++it)
+        if (!isNumberColumn(it.key()))
+            if (const Result ok = ShortText::storable(it.key(), it.value().toString(),
+                                                      Schema::width("purD", it.key()));
+                !ok)
+                return ok.refusal();
     Transaction tx(m_db);
     if (const auto open = lockOpen(number, PurchaseStatus::noMoreProducts()); !open)
         return open.refusal();

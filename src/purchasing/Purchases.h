@@ -126,6 +126,8 @@ public:
     // 单位, 进价, 折扣, 产地) go into the line, which keeps its quantity; without a line
     // (lineId 0) a new line with quantity 1 is appended. Returns the line.
     Outcome<qint64> pickProduct(const QString& number, qint64 lineId, const QString& productKey);
+    // The same with the values the catalogue's purchase pick hands over.
+    Outcome<qint64> pickValues(const QString& number, qint64 lineId, const QVariantMap& values);
 
     // The quick-entry box: a text equal to a product code takes that product; otherwise the
     // products whose code, name, pinyin or wubi code contain the text. One product: its line goes
