@@ -83,9 +83,6 @@ PurchaseWindow::~PurchaseWindow() {
     m_search->disconnect(this);
     m_lines->setCellWriter({});
     m_lines->disconnect(this);
-    m_lines->setModel(nullptr);
-    m_browseLines->setModel(nullptr);
-    m_headers->setModel(nullptr);
 }
 
 QWidget* PurchaseWindow::buildEntryPage() {
@@ -311,6 +308,8 @@ void PurchaseWindow::reloadChoices() {
 }
 
 void PurchaseWindow::showDocument(const QString& number) {
+    // What was typed into a cell belongs to the document shown so far.
+    if (m_lines->isEditing()) m_lines->commitEditor();
     m_number = number;
     loadDocument();
 }
