@@ -33,6 +33,7 @@
 #include "masterdata/ProductCatalogue.h"
 #include "printing/FormatChooser.h"
 #include "printing/PrintPaths.h"
+#include "purchasing/PurchaseWindow.h"
 #include "records/RecordListModel.h"
 #include "records/RecordsPage.h"
 #include "reports/ReportLaunchers.h"
@@ -103,7 +104,8 @@ QList<MainWindow::Launcher> MainWindow::defaultToolbar() {
     // Left to right as on screen. A screen joins the toolbar by giving its entry an opener.
     return {
         {QStringLiteral("客户订单&R"), std::nullopt, nullptr},
-        {QStringLiteral("进货管理&J"), std::nullopt, nullptr},
+        {QStringLiteral("进货管理&J"), std::nullopt,
+         [](MainWindow& w) { PurchaseWindow::open(w.context(), &w); }},
         {QStringLiteral("产品资料&Z"), Action::OpenProductMaintenance,
          [](MainWindow& w) { ProductCatalogue::openMaintenance(w.context(), &w, false); }},
         {QStringLiteral("用户管理&E"), Action::OpenUserManagement,

@@ -167,4 +167,30 @@ QJsonObject jsonObjectOf(const QSqlRecord& r) {
     return o;
 }
 
+namespace {
+
+bool isNumber(const QString& s) {
+    bool ok = false;
+    s.toDouble(&ok);
+    return ok;
+}
+
+}  // namespace
+
+LineArg parseLineArg(const QString& text, const QString& what) {
+    QStringList parts = text.split(QLatin1Char(':'));
+    LineArg l;
+    if (parts.size() >= 3 && isNumber(parts.last()) && isNumber(parts[parts.size() - 2])) {
+        l.price = parts.takeLast();
+        l.quantity = parts.takeLast();
+    } else if (parts.size() >= 2 && isNumber(parts.last())) {
+        l.quantity = parts.takeLast();
+    } else {
+        throw CliError(QStringLiteral("%1格式应为 商品编号:数量[:单价]: %2").arg(what, text));
+    }
+    l.code = parts.join(QLatin1Char(':'));
+    if (l.code.isEmpty()) throw CliError(QStringLiteral("%1缺少商品编号: %2").arg(what, text));
+    return l;
+}
+
 }  // namespace dd::cli

@@ -99,6 +99,16 @@ bool takeFlag(QStringList& args, const QString& name);
 // Throws CliError when args still hold anything (unknown options or extra words).
 void expectNoMore(const QStringList& args);
 
+// One document line given as CODE:QTY[:PRICE] (--line of note issue and purchase new).
+struct LineArg {
+    QString code;
+    QString quantity;
+    QString price;  // empty: the document's own price rule
+};
+// Reads CODE:QTY[:PRICE]; the numbers are read from the right so a code may hold a colon. Throws
+// CliError naming `what` ("送货行") for any other form.
+LineArg parseLineArg(const QString& text, const QString& what);
+
 // A database value for --json output: numbers as numbers, dates as ISO text, NULL as null.
 QJsonValue jsonValueOf(const QVariant& v);
 // A whole row, by column name.
@@ -119,6 +129,7 @@ void addUserCommands(CommandTable& table);
 void addMasterDataCommands(CommandTable& table);
 void addNoteCommands(CommandTable& table);
 void addChequeCommands(CommandTable& table);
+void addPurchaseCommands(CommandTable& table);
 // note list/status/copy/delete (RecordCommands.cpp), run by the "note" command; -1 for another
 // verb.
 int runRecordNoteCommand(CliContext& ctx, const QString& verb, QStringList& args);

@@ -24,35 +24,6 @@ namespace dd::cli {
 
 namespace {
 
-struct LineArg {
-    QString code;
-    QString quantity;
-    QString price;  // empty: the customer's price
-};
-
-bool isNumber(const QString& s) {
-    bool ok = false;
-    s.toDouble(&ok);
-    return ok;
-}
-
-// CODE:QTY[:PRICE]; the numbers are read from the right so a code may hold a colon.
-LineArg parseLine(const QString& text) {
-    QStringList parts = text.split(QLatin1Char(':'));
-    LineArg l;
-    if (parts.size() >= 3 && isNumber(parts.last()) && isNumber(parts[parts.size() - 2])) {
-        l.price = parts.takeLast();
-        l.quantity = parts.takeLast();
-    } else if (parts.size() >= 2 && isNumber(parts.last())) {
-        l.quantity = parts.takeLast();
-    } else {
-        throw CliError(QStringLiteral("送货行格式应为 商品编号:数量[:单价]: %1").arg(text));
-    }
-    l.code = parts.join(QLatin1Char(':'));
-    if (l.code.isEmpty()) throw CliError(QStringLiteral("送货行缺少商品编号: %1").arg(text));
-    return l;
-}
-
 // What a template shows besides the note: its 业务员 (the desk's field; here the note's own) and
 // the records list as the records tab opens with it.
 void fillPrintContext(Database& db, const NoteView& view, BindOptions& options) {
@@ -80,7 +51,7 @@ int runIssue(CliContext& ctx, QStringList& args) {
         throw CliError(QStringLiteral("--format 只能与 --pdf 或 --direct 一起使用"));
     QList<LineArg> lines;
     for (QString l; !(l = takeOption(args, QStringLiteral("--line"))).isEmpty();)
-        lines.append(parseLine(l));
+        lines.append(parseLineArg(l, QStringLiteral("送货行")));
     expectNoMore(args);
     if (customer.isEmpty() || lines.isEmpty())
         throw CliError(

@@ -12,6 +12,7 @@
 #include "data/BuiltinTemplates.h"
 #include "data/SpreadsheetReader.h"
 #include "printing/FormatRegistry.h"
+#include "purchasing/PurchaseReconciliation.h"
 #include "report/Report.h"
 #include "report/TemplateLimits.h"
 #include "reports/CustomerBalances.h"
@@ -143,7 +144,8 @@ const QString kReportUsage = QStringLiteral(
     "report profit [--from D --to D] [--customer C] [--plate P] [--status S] [--salesman S] "
     "[--xlsx OUT]\n"
     "report stock-alarm [--above] [--xlsx OUT]\n"
-    "report balances [--from D --to D] [--customer C] [--xlsx OUT]");
+    "report balances [--from D --to D] [--customer C] [--xlsx OUT]\n"
+    "report purchases [--from D --to D] [--supplier S] [--product P] [--xlsx OUT|--pdf OUT]");
 
 // What one report printed: its rows read in full, the fields shown and their captions.
 struct Shown {
@@ -252,6 +254,34 @@ int runReport(CliContext& ctx, QStringList& args) {
         return 0;
     }
 
+    // The purchase reconciliation is open to every user.
+    if (verb == QLatin1String("purchases")) {
+        const QString pdf = takeOption(args, QStringLiteral("--pdf"));
+        PurchaseFilter f;
+        f.dateFrom = takeOption(args, QStringLiteral("--from"));
+        f.dateTo = takeOption(args, QStringLiteral("--to"));
+        f.supplier = takeOption(args, QStringLiteral("--supplier"));
+        f.product = takeOption(args, QStringLiteral("--product"));
+        expectNoMore(args);
+        PurchaseReconciliation reconciliation(db);
+        if (!pdf.isEmpty()) {
+            const auto r = ctx.take(reconciliation.prepare(ctx.dataFolder(), f));
+            QString error;
+            if (!r.renderToPdf(pdf, &error)) throw CliError(error);
+            ctx.print(pdf, QJsonObject{{"pdf", pdf}});
+            return 0;
+        }
+        s.title = PurchaseReconciliation::exportTitle();
+        ReportFilter dates;
+        dates.dateFrom = f.dateFrom;
+        dates.dateTo = f.dateTo;
+        s.line = PurchaseReconciliation::title() + QStringLiteral("  ") + periodText(dates);
+        s.table = ReportTable::read(db, ctx.take(reconciliation.statement(f)));
+        s.fields = PurchaseReconciliation::fields();
+        output(ctx, s, xlsx);
+        return 0;
+    }
+
     ctx.take(Rights::check(session, Action::OpenReports));
     if (verb == QLatin1String("stats")) {
         const QString type = takeOption(args, QStringLiteral("--type"));
@@ -314,8 +344,9 @@ int runReport(CliContext& ctx, QStringList& args) {
 
 void addReportCommands(CommandTable& table) {
     table[QStringLiteral("report")] = Command{
-        QStringLiteral("report stats|statement|profit|stock-alarm|balances …"),
-        QStringLiteral("统计报表: 送货统计、客户对账单、利润、库存报警、客户账款"), runReport};
+        QStringLiteral("report stats|statement|profit|stock-alarm|balances|purchases …"),
+        QStringLiteral("统计报表: 送货统计、客户对账单、利润、库存报警、客户账款、进货对账"),
+        runReport};
     table[QStringLiteral("template")] =
         Command{QStringLiteral("template render FILE --data JSON --pdf OUT"),
                 QStringLiteral("用 JSON 数据 (文件或文本) 把报表模板生成 PDF"), runTemplate};

@@ -153,6 +153,7 @@ int main(int argc, char** argv) {
     addMasterDataCommands(table);
     addNoteCommands(table);
     addChequeCommands(table);
+    addPurchaseCommands(table);
 
     CliContext ctx;
     QStringList args = app.arguments().mid(1);

@@ -1,6 +1,7 @@
 #include "Pickers.h"
 
 #include "core/Money.h"
+#include "core/PurchaseStatus.h"
 #include "data/Database.h"
 
 namespace dd {
@@ -186,6 +187,13 @@ Outcome<int> DocumentProductPicker::confirm(const QString& documentNumber) {
     Transaction tx(m_db);
     int added = 0;
     if (m_document == Document::Purchase) {
+        // A booked purchase takes no more products (as its quick entry refuses them).
+        const QVariant status =
+            m_db.scalar(QStringLiteral("SELECT 状态 FROM purM WHERE 单据编号 = :djbh") +
+                            m_db.dialect().forUpdate(),
+                        {{QStringLiteral("djbh"), number}});
+        if (PurchaseStatus::isClosed(status.toString()))
+            return Refusal::warning(PurchaseStatus::noMoreProducts());
         added =
             m_db.exec(QStringLiteral(
                           "INSERT INTO purD (商品编号, 名称, 规格型号, 单位, 进价, 备注, 单据编号) "

@@ -386,6 +386,24 @@ int Products::appendUnknown(const QString& customer) {
         QStringLiteral("SELECT 商品编号, 名称, 规格型号, 单位, 售价, 类别, 产地, 备注 FROM cust_sp "
                        "WHERE 客户名称 = :kmc ORDER BY id"),
         {{QStringLiteral("kmc"), customer}});
+    const int added = appendMissing(q, QStringLiteral("售价"), customer);
+    tx.commit();
+    return added;
+}
+
+int Products::appendUnknownPurchased(const QString& documentNumber) {
+    Transaction tx(m_db);
+    QSqlQuery q = m_db.query(
+        QStringLiteral("SELECT 商品编号, 名称, 规格型号, 单位, 进价, 类别, 产地, 备注 FROM purD "
+                       "WHERE 单据编号 = :djbh ORDER BY ID"),
+        {{QStringLiteral("djbh"), documentNumber}});
+    const int added =
+        appendMissing(q, QStringLiteral("进价"), QVariant(QMetaType(QMetaType::QString)));
+    tx.commit();
+    return added;
+}
+
+int Products::appendMissing(QSqlQuery& q, const QString& priceColumn, const QVariant& customer) {
     int added = 0;
     while (q.next()) {
         const QString code = q.value(0).toString().trimmed();
@@ -396,13 +414,14 @@ int Products::appendUnknown(const QString& customer) {
                 .toLongLong() > 0)
             continue;
         const qint64 key = m_db.insert(
-            QStringLiteral("INSERT INTO sp (商品编号, 名称, 规格型号, 单位, 售价, 类别, 产地, "
-                           "备注, 客户名称) VALUES (:bh, :mc, :gg, :dw, :sj, :lb, :cd, :bz, :kh)"),
+            QStringLiteral("INSERT INTO sp (商品编号, 名称, 规格型号, 单位, %1, 类别, 产地, "
+                           "备注, 客户名称) VALUES (:bh, :mc, :gg, :dw, :jg, :lb, :cd, :bz, :kh)")
+                .arg(priceColumn),
             {{QStringLiteral("bh"), code},
              {QStringLiteral("mc"), q.value(1)},
              {QStringLiteral("gg"), q.value(2)},
              {QStringLiteral("dw"), q.value(3)},
-             {QStringLiteral("sj"), q.value(4)},
+             {QStringLiteral("jg"), q.value(4)},
              {QStringLiteral("lb"), q.value(5)},
              {QStringLiteral("cd"), q.value(6)},
              {QStringLiteral("bz"), q.value(7)},
@@ -411,7 +430,6 @@ int Products::appendUnknown(const QString& customer) {
         fillPinyin({key});
         ++added;
     }
-    tx.commit();
     return added;
 }
 

@@ -87,6 +87,8 @@ public:
     // lines without a code are skipped), after a note was printed with 是否追加 on. Returns the
     // number added.
     int appendUnknown(const QString& customer);
+    // The same for the lines of a purchase document, at the line's cost price (是否追加进货商品).
+    int appendUnknownPurchased(const QString& documentNumber);
 
     // Purchase pick: the values a purchase line takes from the product.
     QVariantMap purchaseLine(const QString& productKey);
@@ -96,6 +98,9 @@ public:
                                                 const QVariant& unitQuantity);
 
 private:
+    // Adds a product for each row (商品编号, 名称, 规格型号, 单位, price, 类别, 产地, 备注) whose
+    // trimmed code the catalogue lacks, the price into `priceColumn`.
+    int appendMissing(QSqlQuery& rows, const QString& priceColumn, const QVariant& customer);
     static QString keyOf(const QString& table);
     static QString keySelect(const QString& table);
     static QString keyWhere(const QString& table);

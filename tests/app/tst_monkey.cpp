@@ -24,6 +24,8 @@
 #include "masterdata/MasterDataWindows.h"
 #include "masterdata/MasterListWindow.h"
 #include "masterdata/ProductCatalogue.h"
+#include "purchasing/PurchaseWindow.h"
+#include "purchasing/Purchases.h"
 #include "records/NoteEditDialog.h"
 #include "widgets/DataGrid.h"
 
@@ -289,6 +291,7 @@ private slots:
     void desk();
     void noteModification();
     void catalogue();
+    void purchases();
     void users();
     void customers();
     void basicData();
@@ -444,6 +447,66 @@ void TestMonkey::catalogue() {
                            "拼音码 LIKE '%螺%' OR 五笔码 LIKE '%螺%'")
                      .toInt());
     QVERIFY(products >= 0);
+}
+
+// A clerk (no 管理 right: booked documents stay) hammering the purchase window. Stock moves only
+// by booked documents, once each; no line outlives its document; every amount follows the rule.
+void TestMonkey::purchases() {
+    ScreenFixture f(Session{QStringLiteral("小王"), QStringLiteral("操作")});
+    Database& db = f.db();
+    seedProducts(db);
+    db.exec("INSERT INTO gys (编号, 名称) VALUES ('G1', '华东五金')");
+    const auto stock = stockByCode(db);
+    std::unique_ptr<PurchaseWindow> w;
+    auto open = [&] {
+        w = std::make_unique<PurchaseWindow>(f.ctx());
+        QVERIFY(ScreenFixture::show(w.get()));
+        w->quickEntry()->setFocus();
+    };
+    open();
+    Monkey m(seedOf("purchases"), QStringLiteral("purchases"), w.get());
+    m.grid = w->lines();
+    m.codes = productCodes(db);
+    m.accelerators = {Qt::Key_A, Qt::Key_A, Qt::Key_C, Qt::Key_S, Qt::Key_D, Qt::Key_U, Qt::Key_P};
+    m.clickable = {w->quickEntry()};
+    m.afterEvent = [&] {
+        if (!w->isVisible()) {
+            open();
+            m.window = w.get();
+            m.grid = w->lines();
+            m.clickable = {w->quickEntry()};
+        }
+    };
+    m.run(eventCount());
+    w->close();
+    m.settle();
+
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM purD WHERE NOT EXISTS (SELECT 1 FROM purM "
+                       "WHERE purM.单据编号 = purD.单据编号)")
+                 .toInt(),
+             0);
+    QHash<QString, double> booked;
+    QSqlQuery q = db.query(
+        "SELECT purD.商品编号, purD.数量 FROM purD JOIN purM ON purM.单据编号 = purD.单据编号 "
+        "WHERE purM.状态 = '已更新'");
+    while (q.next())
+        booked[q.value(0).toString()] += q.value(1).toDouble();
+    const auto after = stockByCode(db);
+    for (auto it = stock.begin(); it != stock.end(); ++it)
+        QVERIFY2(qAbs(after.value(it.key()) - it.value() - booked.value(it.key())) < 1e-6,
+                 qPrintable(m.failure(QStringLiteral("stock of ") + it.key())));
+    QSqlQuery lines = db.query("SELECT 数量, 进价, 折扣, 金额 FROM purD");
+    while (lines.next())
+        QVERIFY2(Purchases::amountOf(lines.value(0), lines.value(1), lines.value(2)) ==
+                     lines.value(3).toDouble(),
+                 qPrintable(m.failure(QStringLiteral("amount"))));
+    // Alive: a new document takes a scan.
+    open();
+    press(Qt::Key_A, Qt::AltModifier);
+    QTRY_VERIFY(!w->currentNumber().isEmpty());
+    w->quickEntry()->setFocus();
+    scan(m.codes.first());
+    QTRY_COMPARE(w->lines()->rowCount(), 1);
 }
 
 void TestMonkey::users() {
