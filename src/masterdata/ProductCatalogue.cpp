@@ -23,8 +23,8 @@
 #include "cheques/LabelDialog.h"
 #include "data/Settings.h"
 #include "data/SpreadsheetReader.h"
+#include "masterdata/EditableListModel.h"
 #include "masterdata/PickerDialogs.h"
-#include "masterdata/ProductCatalogueModel.h"
 #include "masterdata/ProductsTransfer.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DesktopOpen.h"
@@ -148,7 +148,7 @@ void ProductCatalogue::buildUi() {
     layout->addLayout(buttons);
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
-    m_model = new ProductCatalogueModel(this);
+    m_model = new EditableListModel(this);
     m_grid = new DataGrid(splitter);
     m_grid->setModel(m_model);
     m_grid->setCaption(QStringLiteral("类别"), QStringLiteral("高度"));

@@ -19,7 +19,7 @@ class QUrl;
 namespace dd {
 
 class DataGrid;
-class ProductCatalogueModel;
+class EditableListModel;
 
 // The product catalogue window ("产品资料"): keeps the products with their customer and supplier
 // prices, memo and picture, and serves as a picker for the delivery list and purchase documents.
@@ -120,7 +120,7 @@ private:
 
     QLineEdit* m_search = nullptr;
     DataGrid* m_grid = nullptr;
-    ProductCatalogueModel* m_model = nullptr;
+    EditableListModel* m_model = nullptr;
     QTabWidget* m_tabs = nullptr;
     DataGrid* m_customerGrid = nullptr;
     DataGrid* m_supplierGrid = nullptr;

@@ -11,6 +11,7 @@
 
 #include "data/Refusal.h"
 #include "data/Session.h"
+#include "masterdata/ListChange.h"
 
 namespace dd {
 
@@ -44,10 +45,7 @@ public:
     // One pending change of the list: key empty for a new product. `values` hold list columns
     // (numbers may come as text from an editor) and optionally `商品图标` (bytes, or null to
     // remove).
-    struct Change {
-        QString key;
-        QVariantMap values;
-    };
+    using Change = ListChange;
     // Writes every pending change in one transaction; nothing is written when one is refused.
     // A product saved without a 拼音码 gets the pinyin initials of its name.
     Result save(const QList<Change>& changes);
