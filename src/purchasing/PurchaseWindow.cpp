@@ -154,6 +154,16 @@ QWidget* PurchaseWindow::buildEntryPage() {
         connect(combo->lineEdit(), &QLineEdit::editingFinished, this, &PurchaseWindow::writeHeader);
     }
     connect(m_date, &QDateEdit::userDateChanged, this, &PurchaseWindow::writeHeader);
+    // Enter goes on through the header to the quick entry, as Tab does: a code scanned right after
+    // the supplier is typed lands in the quick entry, not in the supplier's name.
+    for (QComboBox* combo : {m_warehouse, m_supplier})
+        combo->setInsertPolicy(QComboBox::NoInsert);
+    connect(m_warehouse->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        m_supplier->setFocus();
+        m_supplier->lineEdit()->selectAll();
+    });
+    connect(m_supplier->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { m_quick->setFocus(); });
 
     auto* quickRow = new QHBoxLayout;
     auto* quickLabel = new QLabel(QStringLiteral("编号/条码/名称/拼音码/五笔码"), page);

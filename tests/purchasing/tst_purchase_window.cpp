@@ -56,13 +56,13 @@ private slots:
         Database& db = m_f->db();
         press(Qt::Key_A, Qt::AltModifier);  // "增加 &A"
         QTRY_COMPARE(m_w->currentNumber(), QStringLiteral("JH2026120001"));
-        // The supplier box has the keyboard; Tab goes on to the warehouse... the quick entry.
+        // The supplier box has the keyboard; Enter (as Tab) goes on to the quick entry.
         auto* supplier = m_w->findChild<QComboBox*>(QStringLiteral("供应商"));
         QTRY_VERIFY(QApplication::focusWidget() == supplier ||
                     QApplication::focusWidget() == supplier->lineEdit());
         QVERIFY(supplier->currentText().isEmpty());
         type(QStringLiteral("华东五金"));
-        press(Qt::Key_Tab);
+        press(Qt::Key_Return);
         QTRY_VERIFY(QApplication::focusWidget() == m_w->quickEntry());
         QTRY_COMPARE(db.scalar("SELECT 供应商 FROM purM").toString(), QStringLiteral("华东五金"));
 
