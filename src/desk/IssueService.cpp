@@ -97,10 +97,15 @@ IssueService::Lines IssueService::lockLines(const IssueRequest& r) {
                 m_db.dialect().forUpdate(),
             {{QStringLiteral("kmc"), r.customer}});
         bool any = false;
+        int row = 0;
         while (q.next()) {
+            ++row;
             lines.lastId = q.value(0).toLongLong();
             sum += q.value(2).toDouble();
-            if (!q.value(1).isNull() && q.value(1).toDouble() != 0) any = true;
+            const bool quantity = !q.value(1).isNull() && q.value(1).toDouble() != 0;
+            if (quantity) any = true;
+            if (!quantity && Money::round2(q.value(2).toDouble()) != 0)
+                lines.amountWithoutQuantity << row;
         }
         q.finish();
         if (any) {
@@ -118,6 +123,13 @@ IssueService::Lines IssueService::lockLines(const IssueRequest& r) {
 
 Result IssueService::checkLines(const Lines& lines) {
     if (lines.issued.isEmpty()) return Refusal::warning(noQuantityMessage());
+    // The note's total is what its lines add up to: a row whose amount counts in the list's total
+    // but which has no quantity to deliver would leave the stored note's 总金额 different from
+    // its lines (and from what the note screens compute from them).
+    if (!lines.amountWithoutQuantity.isEmpty())
+        return Refusal::warning(
+            QStringLiteral("第%1行有金额但没有送货数量，请填写送货数量或清除金额!")
+                .arg(lines.amountWithoutQuantity.first()));
     if (!Money::inRange(lines.total))
         return Money::outOfRange(QStringLiteral("送货单金额"), lines.total);
     // What a line carries must fit the note's columns on either engine (a value stored before

@@ -71,6 +71,9 @@ private:
         QList<QSqlRecord> issued;  // the lines with a quantity, in list order
         double total = 0;          // S, at two places
         qint64 lastId = 0;         // the working list's highest id when it was locked
+        // Rows (1-based, in list order) with an amount but no quantity: they count in S but
+        // would not be on the note.
+        QList<int> amountWithoutQuantity;
     };
 
     Outcome<IssuedNote> issuePreview(Issue& is);

@@ -284,6 +284,11 @@ private Q_SLOTS:
                                              << "送货单号\"X'1\"已经存在, 请重新输入送货单号!";
         QTest::newRow("typed number empty") << IssuePath::Later << "typed-empty"
                                             << "请输入送货单号!";
+        // A row with an amount but nothing to deliver would make the note's total differ from
+        // its lines.
+        QTest::newRow("amount without quantity")
+            << IssuePath::Later << "amount-no-quantity"
+            << "第2行有金额但没有送货数量，请填写送货数量或清除金额!";
     }
     void refusals() {
         QFETCH(IssuePath, path);
@@ -302,6 +307,8 @@ private Q_SLOTS:
         if (setup == QLatin1String("empty-template"))
             f.db().exec(QStringLiteral("UPDATE bbmc SET bc = NULL WHERE 报表名称 = '测试格式'"));
         if (setup == QLatin1String("print-fails")) r.print = [](const NoteData&) { return false; };
+        if (setup == QLatin1String("amount-no-quantity"))
+            f.db().exec(QStringLiteral("UPDATE cust_sp SET 金额 = 14 WHERE 商品编号 = 'B'"));
         if (setup.startsWith(QLatin1String("typed"))) {
             Settings(f.db()).set(QStringLiteral("是否生成单号"), true);
             r.shownNumber = setup == QLatin1String("typed-empty") ? QStringLiteral("  ")
