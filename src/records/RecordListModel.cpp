@@ -127,7 +127,11 @@ private:
     }
 
     QVector<QVariant> shownTotals(int generation, const ListStatement& statement) {
-        QSqlQuery q = database().forwardQuery(statement.sql(), statement.params);
+        // Sums do not depend on the order: a whole list is summed without sorting it (a limited
+        // one is summed over exactly the rows it shows).
+        ListStatement unsorted = statement;
+        if (unsorted.limit == 0) unsorted.orderBy.clear();
+        QSqlQuery q = database().forwardQuery(unsorted.sql(), unsorted.params);
         const QSqlRecord r = q.record();
         QVector<int> columns;
         for (const ShownSum& s : statement.shownSums)
