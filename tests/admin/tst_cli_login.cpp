@@ -163,8 +163,9 @@ private Q_SLOTS:
             const QString stored = q.value(1).toString();
             if (stored.trimmed().isEmpty()) continue;
             QVERIFY2(PasswordHash::isHash(stored), qPrintable(q.value(0).toString()));
-            QVERIFY(!stored.contains(QLatin1String("Secret")) &&
-                    !stored.contains(QLatin1String("abc")));
+            // (With their spaces: a hash never holds one, but may hold "abc" by chance.)
+            QVERIFY(!stored.contains(QLatin1String("Secret 1")) &&
+                    !stored.contains(QLatin1String(" abc ")));
             ++hashed;
         }
         QCOMPARE(hashed, 3);
