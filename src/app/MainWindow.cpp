@@ -169,6 +169,9 @@ void MainWindow::setLaunchers(QList<Launcher> toolbar, QList<Launcher> reportLin
 }
 
 void MainWindow::start() {
+    // The check of the file before its first write reads all of it: it runs while the clerk
+    // starts work, not before the window appears.
+    m_ctx.db.checkInBackground();
     m_state = ShellState::load(m_ctx);
     AppStyle::apply(m_state.standardTheme);
     ScreenMemory::setUser(m_ctx.session.user);

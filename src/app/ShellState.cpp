@@ -14,7 +14,9 @@ ShellState ShellState::load(AppContext& ctx) {
     s.noteDateText = NumberGenerator::dateText(s.noteDate);
     s.noteNumberEditable = settings.flag(QStringLiteral("是否生成单号"));
     if (!s.noteNumberEditable)
-        s.nextDeliveryNumber = NumberGenerator(ctx.db, ctx.clock).generateDelivery();
+        // Read only: the first write waits for the file's integrity check, which reads the
+        // whole file; the number is confirmed under the counter's lock when the note is stored.
+        s.nextDeliveryNumber = NumberGenerator(ctx.db, ctx.clock).previewDelivery();
     s.recordsTo = s.noteDate;
     s.recordsFrom = s.noteDate.addDays(-30);
 

@@ -99,13 +99,17 @@ QString NumberGenerator::generateDelivery() {
     return number;
 }
 
-QString NumberGenerator::generateDeliveryLocked() {
+QString NumberGenerator::previewDelivery() {
+    return nextDelivery(false);
+}
+
+QString NumberGenerator::nextDelivery(bool store) {
     const auto [rule, custom] = numberingRule();
     const QDate today = m_clock.today();
     const QString p = prefixFor(rule, custom, today);
 
     QSqlQuery counter = m_db.forwardQuery(QStringLiteral("SELECT 送货单号, 送货单日期 FROM djno") +
-                                          m_db.dialect().forUpdate());
+                                          (store ? m_db.dialect().forUpdate() : QString()));
     if (!counter.next()) throw DbError(QStringLiteral("计数表 djno 没有记录"));
     qint64 seq = counter.value(0).toLongLong();
     const QString stored = counter.value(1).toString().trimmed();
@@ -118,8 +122,9 @@ QString NumberGenerator::generateDeliveryLocked() {
         // period too, not one "later" than today's.
         if (stored < trimmedP || stored.size() != trimmedP.size()) {
             // A new period: the sequence starts again at 1.
-            m_db.exec(QStringLiteral("UPDATE djno SET 送货单日期 = :p, 送货单号 = 1"),
-                      {{QStringLiteral("p"), p}});
+            if (store)
+                m_db.exec(QStringLiteral("UPDATE djno SET 送货单日期 = :p, 送货单号 = 1"),
+                          {{QStringLiteral("p"), p}});
             seq = 1;
         } else if (stored > trimmedP) {
             // A stored period later than today's (the clock was set back) stays the prefix.
@@ -135,7 +140,7 @@ QString NumberGenerator::generateDeliveryLocked() {
     qint64 next = seq;
     if (highest && *highest + 1 > next) next = *highest + 1;
     next = freeDeliverySequence(shownPrefix, next);
-    if (next != seq)
+    if (store && next != seq)
         m_db.exec(QStringLiteral("UPDATE djno SET 送货单号 = :n"), {{QStringLiteral("n"), next}});
     return shownPrefix + suffix(next);
 }

@@ -37,6 +37,9 @@ public:
     // The number the desk shows for the next note; may move the counter (period change, notes
     // already stored with this number or today with higher numbers).
     QString generateDelivery();
+    // The number generateDelivery() would give now, read without writing anything (the counter
+    // moves when a note is stored or the number is generated): for showing at start-up.
+    QString previewDelivery();
     // Adds 1 to the delivery counter, then generates.
     QString advanceDelivery();
     // The number a note shown as `shown` is stored under: the number generation gives now, under
@@ -67,7 +70,10 @@ public:
 
 private:
     enum class Kind { Purchase, Order };
-    QString generateDeliveryLocked();
+    QString generateDeliveryLocked() { return nextDelivery(true); }
+    // With `store`, the counter row is locked and moved to the number given; without, nothing
+    // is written.
+    QString nextDelivery(bool store);
     // 月天格式 and 自定格式 of the settings row.
     std::pair<QString, QString> numberingRule() const;
     QString nextDocument(Kind kind);

@@ -112,7 +112,18 @@ Dialect::Engine Database::engineOf(const QString& url) {
 
 Database::Database(Dialect::Engine engine) : m_dialect(engine) {}
 
+struct Database::BackgroundCheck {
+    std::mutex mutex;
+    sqlite3* handle = nullptr;
+    bool cancelled = false;
+};
+
 Database::~Database() {
+    if (m_backgroundState) {
+        const std::lock_guard lock(m_backgroundState->mutex);
+        m_backgroundState->cancelled = true;
+        if (m_backgroundState->handle) sqlite3_interrupt(m_backgroundState->handle);
+    }
     if (m_db.isOpen()) {
         while (m_depth > 0) {
             try {
@@ -177,9 +188,54 @@ std::unique_ptr<Database> Database::open(const QString& url, OpenMode mode,
     return db;
 }
 
+void Database::checkInBackground() {
+    if (!m_checkBeforeWriting || !isSqlite() || m_backgroundCheck.valid()) return;
+    m_backgroundState = std::make_shared<BackgroundCheck>();
+    // The engine's own interface: its connection belongs to the thread alone, and it can be
+    // interrupted from here when the program closes before the check is done.
+    m_backgroundCheck =
+        std::async(std::launch::async, [path = m_filePath, state = m_backgroundState]() -> QString {
+            sqlite3* h = nullptr;
+            if (sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr) !=
+                SQLITE_OK) {
+                const QString text = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString();
+                sqlite3_close(h);
+                return QStringLiteral("无法打开数据库文件检查: %1").arg(text);
+            }
+            sqlite3_busy_timeout(h, 30000);
+            {
+                const std::lock_guard lock(state->mutex);
+                if (state->cancelled) {
+                    sqlite3_close(h);
+                    return {};
+                }
+                state->handle = h;
+            }
+            QStringList problems;
+            sqlite3_stmt* st = nullptr;
+            int rc = sqlite3_prepare_v2(h, "PRAGMA quick_check(5)", -1, &st, nullptr);
+            if (rc == SQLITE_OK) {
+                while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                    const QString line = QString::fromUtf8(
+                        reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+                    if (line != QLatin1String("ok")) problems << line;
+                }
+            }
+            if (rc != SQLITE_DONE) problems << QString::fromUtf8(sqlite3_errmsg(h));
+            sqlite3_finalize(st);
+            {
+                const std::lock_guard lock(state->mutex);
+                state->handle = nullptr;
+            }
+            sqlite3_close(h);
+            return problems.join(QLatin1Char('\n'));
+        });
+}
+
 void Database::checkBeforeWriting() {
     if (!m_checkBeforeWriting) return;
-    const QString problems = quickCheck();
+    // A background check is used once; should it have found damage, the next write checks anew.
+    const QString problems = m_backgroundCheck.valid() ? m_backgroundCheck.get() : quickCheck();
     if (!problems.isEmpty())
         throw DbError(QStringLiteral("数据库文件 %1 已损坏, 为免损坏扩大, 没有写入任何数据。"
                                      "请从备份恢复, 或用 deliverydesk-cli check 查看详情。\n%2")

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <future>
 #include <memory>
 #include <utility>
 
@@ -97,6 +98,11 @@ public:
     // ("issue:after-stock"), and before every statement with "sql:" and the statement. A hook
     // that throws simulates a fault at that point (a lost connection, a locked file).
     using FaultHook = std::function<void(const QString& point)>;
+    // Starts the integrity check that guards the first write now, on a connection and thread of
+    // its own, so a program that opens a large file is not held up by reading all of it; the
+    // first write waits for the result. Does nothing when no check is due.
+    void checkInBackground();
+
     void setFaultHook(FaultHook hook) { m_faultHook = std::move(hook); }
     void faultPoint(const QString& point) {
         if (m_faultHook) m_faultHook(point);
@@ -140,6 +146,10 @@ private:
     QString m_schema;
     bool m_readOnly = false;
     bool m_checkBeforeWriting = false;
+    std::future<QString> m_backgroundCheck;
+    struct BackgroundCheck;
+    // Shared with the check's thread: lets closing the connection stop a check still running.
+    std::shared_ptr<BackgroundCheck> m_backgroundState;
     int m_depth = 0;
     bool m_checkConnection = false;
     FaultHook m_faultHook;

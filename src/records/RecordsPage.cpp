@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QThread>
@@ -220,7 +221,6 @@ RecordsPage::RecordsPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
 
     applyScreenLabels();
     showLatest();
-    loadDropDowns();
     // Notes changed here: the drop-downs offer the values as they are now.
     connect(this, &RecordsPage::notesChanged, this, &RecordsPage::loadDropDowns);
 }
@@ -229,8 +229,15 @@ RecordsPage::~RecordsPage() {
     if (m_dropDownLoader) m_dropDownLoader->wait();
 }
 
+void RecordsPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_shown) return;
+    m_shown = true;
+    loadDropDowns();
+}
+
 void RecordsPage::loadDropDowns() {
-    if (m_dropDownLoader && m_dropDownLoader->isRunning()) return;
+    if (!m_shown || (m_dropDownLoader && m_dropDownLoader->isRunning())) return;
     delete m_dropDownLoader;
     const QString url = m_ctx.db.url();
     RecordsPage* page = this;

@@ -84,6 +84,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildFilters();
@@ -115,6 +116,9 @@ private:
     QTimer* m_debounce = nullptr;
     BatchDialog* m_batch = nullptr;
     QThread* m_dropDownLoader = nullptr;
+    // The drop-downs' values are read from the page's first showing on (each is a pass over
+    // every note: not worth it at start-up for a page that may never be opened).
+    bool m_shown = false;
     QHash<QString, QStringList> m_dropDowns;  // by field, as last read
 
     enum class Source { Filter, Products };

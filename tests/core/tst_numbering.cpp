@@ -139,6 +139,10 @@ private Q_SLOTS:
         addNote(t.db(), QStringLiteral("2026129998"), today.addDays(-1));  // not today's: ignored
         FixedClock clock(today);
         NumberGenerator numbers(t.db(), clock);
+        // The number shown at start-up is the same, read without moving the counter.
+        QCOMPARE(numbers.previewDelivery(), expected);
+        QCOMPARE(numbers.deliveryCounter(), storedSeq);
+        QCOMPARE(t->scalar(QStringLiteral("SELECT 送货单日期 FROM djno")).toString(), storedPeriod);
         QCOMPARE(numbers.generateDelivery(), expected);
         QCOMPARE(numbers.deliveryCounter(), counterAfter);
         QCOMPARE(t->scalar(QStringLiteral("SELECT 送货单日期 FROM djno")).toString(), periodAfter);

@@ -225,24 +225,34 @@ private Q_SLOTS:
         }
         QCOMPARE(digest(rollback), before);
 
-        // Opening a WAL file writes nothing; the first write finds the damage and writes nothing.
+        // Opening a WAL file writes nothing; the first write finds the damage and writes nothing,
+        // whether the check ran then or in the background from the start (as the program does).
         const QString wal =
             makeDatabase(QStringLiteral("damaged-wal.db"), QStringLiteral("WAL"), 40);
         damage(wal);
         before = digest(wal);
-        auto db = Database::open(QStringLiteral("sqlite:") + wal);
-        try {
-            Transaction tx(*db);
-            db->exec(QStringLiteral("UPDATE djno SET 送货单号 = 99"));
-            tx.commit();
-            QFAIL("wrote to a damaged file");
-        } catch (const DbError& e) {
-            QVERIFY2(e.message().contains(QStringLiteral("已损坏")), qPrintable(e.message()));
+        for (const bool background : {false, true}) {
+            auto db = Database::open(QStringLiteral("sqlite:") + wal);
+            if (background) db->checkInBackground();
+            for (int attempt = 0; attempt < 2; ++attempt) {  // a refused write is checked again
+                try {
+                    Transaction tx(*db);
+                    db->exec(QStringLiteral("UPDATE djno SET 送货单号 = 99"));
+                    tx.commit();
+                    QFAIL("wrote to a damaged file");
+                } catch (const DbError& e) {
+                    QVERIFY2(e.message().contains(QStringLiteral("已损坏")),
+                             qPrintable(e.message()));
+                }
+            }
+            db.reset();
+            QCOMPARE(digest(wal), before);
         }
-        db.reset();
-        QCOMPARE(digest(wal), before);
+        // Closing while the check still runs does not wait for it to end.
+        Database::open(QStringLiteral("sqlite:") + wal)->checkInBackground();
 
         // The check names the damage, reading only.
+        QCOMPARE(digest(wal), before);
         const auto r = dd::test::runCli({QStringLiteral("--database"),
                                          QStringLiteral("sqlite:") + wal, QStringLiteral("check")});
         QCOMPARE(r.code, 2);
