@@ -149,6 +149,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     progress.reset();
+    // Reads the whole file before the first write is allowed: started now, it is done long
+    // before the clerk issues the first note.
+    db->checkInBackground();
     for (const QString& w : warnings)
         QMessageBox::warning(nullptr, QStringLiteral("信息"), w);
 
