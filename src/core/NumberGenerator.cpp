@@ -204,11 +204,10 @@ QString NumberGenerator::nextDocument(Kind kind) {
     const QString p = today.toString(QStringLiteral("yyyyMM"));
     const QString stored =
         m_db.scalar(QStringLiteral("SELECT %1 FROM djno").arg(periodCol)).toString().trimmed();
-    QString number;
+    qint64 seq = 1;
     if (stored != p) {
         m_db.exec(QStringLiteral("UPDATE djno SET %1 = :p, %2 = 1").arg(periodCol, counterCol),
                   {{QStringLiteral("p"), p}});
-        number = letters + p + QStringLiteral("0001");
     } else {
         const auto highest = highestSequence(
             QStringLiteral("SELECT 单据编号 FROM %1 WHERE 日期 = :today").arg(table),
@@ -216,12 +215,20 @@ QString NumberGenerator::nextDocument(Kind kind) {
         if (highest)
             m_db.exec(QStringLiteral("UPDATE djno SET %1 = :n").arg(counterCol),
                       {{QStringLiteral("n"), *highest + 1}});
-        const qint64 seq =
-            m_db.scalar(QStringLiteral("SELECT %1 FROM djno").arg(counterCol)).toLongLong();
-        number = letters + p + suffix(seq);
+        seq = m_db.scalar(QStringLiteral("SELECT %1 FROM djno").arg(counterCol)).toLongLong();
     }
+    // A number already on a document is never given again (the period went back and forth, or
+    // a document was redated): saving under it would add the lines to that document.
+    const qint64 wanted = seq;
+    while (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE 单据编号 = :n").arg(table),
+                       {{QStringLiteral("n"), letters + p + suffix(seq)}})
+               .toLongLong() > 0)
+        ++seq;
+    if (seq != wanted)
+        m_db.exec(QStringLiteral("UPDATE djno SET %1 = :n").arg(counterCol),
+                  {{QStringLiteral("n"), seq}});
     tx.commit();
-    return number;
+    return letters + p + suffix(seq);
 }
 
 }  // namespace dd

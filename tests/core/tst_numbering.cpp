@@ -291,6 +291,13 @@ private Q_SLOTS:
         QCOMPARE(numbers.nextOrder(), QStringLiteral("DD2027010001"));
         QCOMPARE(t->scalar(QStringLiteral("SELECT 订单日期 FROM djno")).toString(),
                  QStringLiteral("202701"));
+        // Back in December the sequence restarts, but past the numbers already given: a new
+        // document never takes over an existing one.
+        t->exec(QStringLiteral("INSERT INTO purM (单据编号, 日期) VALUES ('JH2026120001', :d)"),
+                {{QStringLiteral("d"), QDate(2026, 12, 12)}});
+        clock.setDay(QDate(2026, 12, 20));
+        QCOMPARE(numbers.nextPurchase(), QStringLiteral("JH2026120002"));
+        QCOMPARE(numbers.nextPurchase(), QStringLiteral("JH2026120003"));
     }
 };
 
