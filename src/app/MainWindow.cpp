@@ -33,6 +33,7 @@
 #include "masterdata/ProductCatalogue.h"
 #include "printing/FormatChooser.h"
 #include "printing/PrintPaths.h"
+#include "purchasing/PurchaseReconciliationScreen.h"
 #include "purchasing/PurchaseWindow.h"
 #include "records/RecordListModel.h"
 #include "records/RecordsPage.h"
@@ -152,7 +153,8 @@ QList<MainWindow::Launcher> MainWindow::defaultReportLinks() {
         {QStringLiteral("送货汇总表\n(产品)"), gated,
          statistics(QStringLiteral("送货统计报表(产品)"))},
         {QStringLiteral("客户对账单"), gated, statistics(QStringLiteral("送货对账单"))},
-        {QStringLiteral("进货对账单"), std::nullopt, nullptr},
+        {QStringLiteral("进货对账单"), std::nullopt,
+         [](MainWindow& w) { PurchaseReconciliationScreen::open(w.context(), &w); }},
         {QStringLiteral("利润统计"), gated,
          [](MainWindow& w) { ReportLaunchers::openProfit(w.context(), &w); }},
         {QStringLiteral("客户账款统计"), gated,

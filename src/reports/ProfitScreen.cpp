@@ -15,38 +15,6 @@
 
 namespace dd {
 
-namespace {
-
-struct BoxSpec {
-    QString field;
-    QString label;
-    FilterBox::Kind kind;
-};
-
-// Lays the boxes out in one row and makes Enter run the report (Enter in the first date box
-// moves to the second).
-void layBoxes(ReportScreen* screen, QGridLayout* grid, const QList<BoxSpec>& specs,
-              const std::function<FilterBox*(const BoxSpec&)>& add,
-              const std::function<void()>& run) {
-    for (int i = 0; i < specs.size(); ++i) {
-        FilterBox* box = add(specs[i]);
-        auto* label = new QLabel(specs[i].label);
-        label->setBuddy(box->edit());
-        grid->addWidget(label, 0, i * 2);
-        grid->addWidget(box, 0, i * 2 + 1);
-        grid->setColumnStretch(i * 2 + 1, 1);
-        if (i == 0 && specs.size() > 1 && specs[1].kind == FilterBox::Kind::Calendar) {
-            const QString next = specs[1].field;
-            QObject::connect(box, &FilterBox::returnPressed, screen,
-                             [screen, next] { screen->filterBox(next)->edit()->setFocus(); });
-        } else {
-            QObject::connect(box, &FilterBox::returnPressed, screen, [run] { run(); });
-        }
-    }
-}
-
-}  // namespace
-
 // ---- ProfitScreen --------------------------------------------------------------------------
 
 ProfitScreen::ProfitScreen(AppContext& ctx, QWidget* parent)
@@ -56,18 +24,16 @@ ProfitScreen::ProfitScreen(AppContext& ctx, QWidget* parent)
     top->setContentsMargins(0, 0, 0, 0);
     auto* boxes = new QGridLayout;
     const QDate today = ctx.clock.today();
-    layBoxes(
-        this, boxes,
-        {{QStringLiteral("日期从"), QStringLiteral("日期从："), FilterBox::Kind::Calendar},
-         {QStringLiteral("日期到"), QStringLiteral("到："), FilterBox::Kind::Calendar},
-         {QStringLiteral("客户名称"), QStringLiteral("客户："), FilterBox::Kind::List},
-         {QStringLiteral("送货车牌"), QStringLiteral("车牌："), FilterBox::Kind::List},
-         {QStringLiteral("状态"), QStringLiteral("状态："), FilterBox::Kind::List},
-         {QStringLiteral("业务员"), QStringLiteral("业务员："), FilterBox::Kind::List}},
-        [this, today](const BoxSpec& s) {
-            return addFilter(s.field, int(s.kind),
-                             s.field == QStringLiteral("日期从") ? today.addDays(-30) : today);
-        },
+    const int calendar = int(FilterBox::Kind::Calendar);
+    const int list = int(FilterBox::Kind::List);
+    layFilters(
+        boxes,
+        {{QStringLiteral("日期从"), QStringLiteral("日期从："), calendar, today.addDays(-30)},
+         {QStringLiteral("日期到"), QStringLiteral("到："), calendar, today},
+         {QStringLiteral("客户名称"), QStringLiteral("客户："), list},
+         {QStringLiteral("送货车牌"), QStringLiteral("车牌："), list},
+         {QStringLiteral("状态"), QStringLiteral("状态："), list},
+         {QStringLiteral("业务员"), QStringLiteral("业务员："), list}},
         [this] { runReport(); });
     top->addLayout(boxes);
     auto* hint = new QLabel(Profit::hint(), m_top);
@@ -141,15 +107,12 @@ BalancesScreen::BalancesScreen(AppContext& ctx, QWidget* parent)
     top->setContentsMargins(0, 0, 0, 0);
     auto* boxes = new QGridLayout;
     const QDate today = ctx.clock.today();
-    layBoxes(
-        this, boxes,
-        {{QStringLiteral("日期从"), QStringLiteral("日期从"), FilterBox::Kind::Calendar},
-         {QStringLiteral("日期到"), QStringLiteral("到"), FilterBox::Kind::Calendar},
-         {QStringLiteral("客户名称"), QStringLiteral("客户"), FilterBox::Kind::List}},
-        [this, today](const BoxSpec& s) {
-            return addFilter(s.field, int(s.kind),
-                             s.field == QStringLiteral("日期从") ? today.addDays(-30) : today);
-        },
+    layFilters(
+        boxes,
+        {{QStringLiteral("日期从"), QStringLiteral("日期从"), int(FilterBox::Kind::Calendar),
+          today.addDays(-30)},
+         {QStringLiteral("日期到"), QStringLiteral("到"), int(FilterBox::Kind::Calendar), today},
+         {QStringLiteral("客户名称"), QStringLiteral("客户"), int(FilterBox::Kind::List)}},
         [this] { runReport(); });
     top->addLayout(boxes);
     auto* buttons = new QHBoxLayout;

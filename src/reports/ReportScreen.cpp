@@ -136,6 +136,25 @@ FilterBox* ReportScreen::addFilter(const QString& field, int kind, const QDate& 
     return box;
 }
 
+void ReportScreen::layFilters(QGridLayout* grid, const QList<FilterSpec>& specs,
+                              const std::function<void()>& run) {
+    for (int i = 0; i < specs.size(); ++i) {
+        FilterBox* box = addFilter(specs[i].field, specs[i].kind, specs[i].day);
+        auto* label = new QLabel(specs[i].label);
+        label->setBuddy(box->edit());
+        grid->addWidget(label, 0, i * 2);
+        grid->addWidget(box, 0, i * 2 + 1);
+        grid->setColumnStretch(i * 2 + 1, 1);
+        if (i == 0 && specs.size() > 1 && specs[1].kind == int(FilterBox::Kind::Calendar)) {
+            const QString next = specs[1].field;
+            connect(box, &FilterBox::returnPressed, this,
+                    [this, next] { filterBox(next)->edit()->setFocus(); });
+        } else {
+            connect(box, &FilterBox::returnPressed, this, [run] { run(); });
+        }
+    }
+}
+
 QPushButton* ReportScreen::addButton(const QString& text, const std::function<void()>& action) {
     auto* b = new QPushButton(text, m_top);
     // Named by the caption without its accelerator: "确定 &T" → "确定", "导出 &Excel" →
@@ -153,12 +172,13 @@ void ReportScreen::loadFilterValues() {
     if (m_listFields.isEmpty() || m_valuesLoader) return;
     const QString url = m_ctx.db.url();
     const QStringList fields = m_listFields;
-    QThread* loader = QThread::create([this, url, fields] {
+    const ValueSource source = m_valueSource ? m_valueSource : ValueSource(&filterValues);
+    QThread* loader = QThread::create([this, url, fields, source] {
         QHash<QString, QStringList> lists;
         try {
             auto db = Database::open(url, Database::OpenMode::MustExist);
             for (const QString& f : fields)
-                lists.insert(f, filterValues(*db, f));
+                lists.insert(f, source(*db, f));
         } catch (const DbError&) {
             // The drop-downs stay as they were; the next opening of the screen tries again.
         }

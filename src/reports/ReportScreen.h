@@ -12,6 +12,7 @@
 #include "data/Refusal.h"
 #include "records/RecordSearch.h"
 
+class QGridLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -66,6 +67,16 @@ protected:
     // A filter box with its label; List boxes offer the distinct values of `field` (read in the
     // background when the screen opens), Calendar boxes a calendar on `day`.
     FilterBox* addFilter(const QString& field, int kind, const QDate& day = {});
+    // Boxes in one row of `grid`, each after its label; Enter in a box runs `run`, except in a
+    // first date box followed by a second, where it moves on to that one.
+    struct FilterSpec {
+        QString field;
+        QString label;
+        int kind;  // FilterBox::Kind
+        QDate day = {};
+    };
+    void layFilters(QGridLayout* grid, const QList<FilterSpec>& specs,
+                    const std::function<void()>& run);
     QLabel* filterLabel(const QString& field) const { return m_labels.value(field); }
     QPushButton* addButton(const QString& text, const std::function<void()>& action);
 
@@ -82,6 +93,10 @@ protected:
     void preview(const report::Report& report);
     // Reloads the drop-down values (after the screen is shown again).
     void loadFilterValues();
+    // Where the List boxes' values come from (the distinct values of the notes' own columns
+    // unless set); called on the loader's own connection and thread.
+    using ValueSource = std::function<QStringList(Database&, const QString& field)>;
+    void setValueSource(ValueSource source) { m_valueSource = std::move(source); }
 
     // Runs `action`, showing a database error in a message box instead of letting it escape.
     bool guarded(const std::function<void()>& action);
@@ -104,6 +119,7 @@ private:
     QStringList m_listFields;
     QHash<QString, QStringList> m_values;
     QPointer<QThread> m_valuesLoader;
+    ValueSource m_valueSource;
     QPointer<QThread> m_exporter;
     QString m_exportFolder;
     std::function<bool(const QUrl&)> m_openFile;

@@ -24,10 +24,13 @@
 #include "masterdata/MasterDataWindows.h"
 #include "masterdata/MasterListWindow.h"
 #include "masterdata/ProductCatalogue.h"
+#include "purchasing/PurchaseReconciliationScreen.h"
 #include "purchasing/PurchaseWindow.h"
 #include "purchasing/Purchases.h"
 #include "records/NoteEditDialog.h"
+#include "report/Report.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FilterBox.h"
 
 using namespace dd;
 using namespace dd::test;
@@ -292,6 +295,7 @@ private slots:
     void noteModification();
     void catalogue();
     void purchases();
+    void purchaseReconciliation();
     void users();
     void customers();
     void basicData();
@@ -507,6 +511,47 @@ void TestMonkey::purchases() {
     w->quickEntry()->setFocus();
     scan(m.codes.first());
     QTRY_COMPARE(w->lines()->rowCount(), 1);
+}
+
+void TestMonkey::purchaseReconciliation() {
+    ScreenFixture f;
+    Database& db = f.db();
+    seedProducts(db);
+    db.exec(
+        "INSERT INTO purM (单据编号, 日期, 供应商) VALUES ('JH2026120001', :d, '华东五金'), "
+        "('JH2026120002', :d, '华东五金二厂'), ('JH2026110001', :e, '华东五金')",
+        {{"d", QDate(2026, 12, 10)}, {"e", QDate(2026, 11, 5)}});
+    db.exec(
+        "INSERT INTO purD (单据编号, 商品编号, 名称, 数量, 进价, 金额) VALUES "
+        "('JH2026120001', '6901234510001', '螺栓', 3, 12.5, 37.5), "
+        "('JH2026110001', '6901234510001', '螺栓', 1, 12.5, 12.5)");
+    QTemporaryDir exports;
+    PurchaseReconciliationScreen screen(f.ctx());
+    int previews = 0;
+    screen.setPreviewHandler([&](const report::Report&) { ++previews; });
+    screen.setExportFolder(exports.path());
+    screen.setFileOpener([](const QUrl&) { return true; });
+    QVERIFY(ScreenFixture::show(&screen, screen.size()));
+    Monkey m(seedOf("purchaseReconciliation"), QStringLiteral("purchaseReconciliation"), &screen);
+    m.grid = screen.grid();
+    m.codes = {QStringLiteral("华东五金"), QStringLiteral("华东%"), QStringLiteral("2026-12-01"),
+               QStringLiteral("2026-13-45"), QStringLiteral("螺栓")};
+    m.accelerators = {Qt::Key_T, Qt::Key_T, Qt::Key_P, Qt::Key_X};
+    m.clickable = {screen.filterBox(QStringLiteral("日期从"))->edit(),
+                   screen.filterBox(QStringLiteral("供应商"))->edit(),
+                   screen.filterBox(QStringLiteral("产品名称"))->edit()};
+    m.afterEvent = [&] {
+        if (!screen.isVisible()) QVERIFY(ScreenFixture::show(&screen, screen.size()));
+    };
+    m.run(eventCount());
+    QVERIFY(screen.waitUntilIdle());
+    // Alive: with the boxes emptied, every line and the document without lines.
+    for (const char* field : {"日期从", "日期到", "供应商", "产品名称"})
+        screen.filterBox(QString::fromUtf8(field))->edit()->clear();
+    QVERIFY(screen.runReport());
+    QVERIFY(screen.waitUntilIdle());
+    QCOMPARE(screen.grid()->rowCount(), 3);
+    QCOMPARE(screen.grid()->footerText(QStringLiteral("金额")), QStringLiteral("50.00"));
 }
 
 void TestMonkey::users() {

@@ -6,11 +6,16 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include "../report/ReportTestUtil.h"
 #include "ScreenFixture.h"
+#include "purchasing/PurchaseReconciliationScreen.h"
 #include "purchasing/PurchaseWindow.h"
+#include "report/Report.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FilterBox.h"
 
 using namespace dd;
 using namespace dd::test;
@@ -172,6 +177,94 @@ private slots:
         QCOMPARE(m_w->currentNumber(), QStringLiteral("JH2026120001"));
         QCOMPARE(m_w->lines()->rowCount(), 1);
         QTRY_COMPARE(QApplication::focusWidget(), m_w->quickEntry());
+    }
+
+    // "进货对账报表" by keyboard: Enter through the boxes runs it, the supplier box matches the
+    // whole name unless "%" is typed, one empty date box means no period, a bad date is refused,
+    // Alt+P prints the filled statement.
+    void reconciliationByKeyboard() {
+        Database& db = m_f->db();
+        db.exec(
+            "INSERT INTO purM (单据编号, 日期, 供应商) VALUES ('JH2026120001', :d, 'A'), "
+            "('JH2026120002', :d, 'AB'), ('JH2026110001', :e, 'A'), ('JH2026120003', :d, 'A')",
+            {{"d", QDate(2026, 12, 10)}, {"e", QDate(2026, 11, 5)}});
+        db.exec(
+            "INSERT INTO purD (单据编号, 商品编号, 名称, 数量, 进价, 金额) VALUES "
+            "('JH2026120001', '6901234500011', '螺栓', 3, 12.5, 37.5), "
+            "('JH2026120002', '6901234500028', '垫片', 2, 1, 2), "
+            "('JH2026110001', '6901234500011', '螺栓', 1, 12.5, 12.5)");
+        m_w->hide();
+        PurchaseReconciliationScreen screen(m_f->ctx());
+        QList<report::Report> previews;
+        screen.setPreviewHandler([&](const report::Report& r) { previews << r; });
+        QVERIFY(ScreenFixture::show(&screen));
+        auto* from = screen.filterBox(QStringLiteral("日期从"));
+        QTRY_COMPARE(QApplication::focusWidget(), from->edit());
+        DataGrid* grid = screen.grid();
+
+        press(Qt::Key_Return);  // on to "到："
+        QTRY_COMPARE(QApplication::focusWidget(),
+                     screen.filterBox(QStringLiteral("日期到"))->edit());
+        press(Qt::Key_Return);  // runs: every document, the one without lines once
+        QVERIFY(screen.waitUntilIdle());
+        QCOMPARE(grid->rowCount(), 4);
+        QCOMPARE(grid->footerText(QStringLiteral("单位")), QStringLiteral("合计："));
+        QCOMPARE(grid->footerText(QStringLiteral("数量")), QStringLiteral("6"));
+        QCOMPARE(grid->footerText(QStringLiteral("金额")), QStringLiteral("52.00"));
+
+        const struct {
+            const char* from;
+            const char* to;
+            const char* supplier;
+            int rows;
+        } cases[] = {
+            {"", "", "A", 3},                       // "A" is not "AB"
+            {"", "", "A%", 4},                      // "A%" is
+            {"2026-12-01", "", "A%", 4},            // one date box alone: no period
+            {"2026-12-01", "2026-12-31", "A%", 3},  // December only
+            {"2026-12-01", "2026-12-31", "AB", 1},
+        };
+        for (const auto& c : cases) {
+            for (const auto& [field, text] :
+                 {std::pair{"日期从", c.from}, {"日期到", c.to}, {"供应商", c.supplier}}) {
+                QLineEdit* edit = screen.filterBox(QString::fromUtf8(field))->edit();
+                edit->setFocus();
+                edit->selectAll();
+                press(Qt::Key_Delete);
+                type(QString::fromUtf8(text));
+            }
+            press(Qt::Key_Return);
+            QVERIFY(screen.waitUntilIdle());
+            QVERIFY2(grid->rowCount() == c.rows, qPrintable(QString::fromUtf8(c.supplier)));
+        }
+        QVERIFY2(m_boxes->seen().isEmpty(), qPrintable(m_boxes->seen().join('\n')));
+
+        // Not a date: said plainly, the list keeps its rows.
+        from->edit()->setFocus();
+        from->edit()->selectAll();
+        type(QStringLiteral("2026-13-45"));
+        press(Qt::Key_T, Qt::AltModifier);  // "确定 &T" (Enter here moves on to "到：")
+        QTRY_COMPARE(m_boxes->seen().size(), 1);
+        QVERIFY(m_boxes->seen().first().contains(QStringLiteral("2026-13-45")));
+        QCOMPARE(grid->rowCount(), 1);
+
+        // Alt+P: the statement of the period and supplier, totals under the lines.
+        QVERIFY(waitForNoBox());
+        m_boxes->clear();
+        from->edit()->selectAll();
+        type(QStringLiteral("2026-12-01"));
+        press(Qt::Key_P, Qt::AltModifier);
+        QTRY_COMPARE(previews.size(), 1);
+        QTemporaryDir dir;
+        QVERIFY(previews.first().renderToPdf(dir.filePath(QStringLiteral("r.pdf"))));
+        const QString text = test::pdfText(dir.filePath(QStringLiteral("r.pdf")));
+        QVERIFY2(text.contains(QStringLiteral("JH2026120002")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("垫片")));
+        QVERIFY(!text.contains(QStringLiteral("JH2026120001")));
+        QVERIFY(m_boxes->seen().isEmpty());
+
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!screen.isVisible());
     }
 
 private:
