@@ -5,7 +5,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
+#include <QThreadPool>
 #include <optional>
+#include <utility>
 
 #include "core/Money.h"
 
@@ -308,6 +310,7 @@ void RecordListModel::receiveRows(int generation, const QStringList& fields,
             const int i = shownSumIndex(fields[c]);
             if (i >= 0) m_roundPlaces[c] = m_statement.shownSums[i].places;
         }
+        releaseRows();
         m_rowsData = rows;
         m_fetchedSums.fill(0, int(m_statement.shownSums.size()));
         addToFetchedSums(rows);
@@ -327,6 +330,17 @@ void RecordListModel::receiveRows(int generation, const QStringList& fields,
     if (!atEnd) return;
     if (m_statement.fetchAll && m_withTotals) sumFetchedRows();
     emit allRowsLoaded();
+}
+
+// A long earlier list is freed on a pool thread: the values of a hundred thousand rows take a
+// tenth of a second to free, and the window would stand still meanwhile.
+void RecordListModel::releaseRows() {
+    if (m_rowsData.size() < 5000) {
+        m_rowsData.clear();
+        return;
+    }
+    QThreadPool::globalInstance()->start(
+        [rows = std::exchange(m_rowsData, {})]() mutable { rows.clear(); });
 }
 
 // Summed as the rows arrive, a chunk at a time: summing a hundred thousand rows at the end held

@@ -125,6 +125,8 @@ private:
     QStringList m_fields;
     QVector<int> m_roundPlaces;     // per column: places a shown sum is rounded to, -1 otherwise
     QVector<double> m_fetchedSums;  // per shown sum, over the rows fetched so far
+    // Empties the list's rows (freeing a long list off the window's thread).
+    void releaseRows();
     QVector<QVector<QVariant>> m_rowsData;
     bool m_atEnd = true;
     bool m_fetching = false;
