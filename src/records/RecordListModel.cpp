@@ -45,8 +45,16 @@ public:
         if (stale(generation)) return;
         try {
             blocked = true;
-            QSqlQuery q = database().forwardQuery(statement.sql(), statement.params);
-            m_query.emplace(std::move(q));
+            m_paged = statement.readInPages && statement.limit == 0 && !statement.fetchAll &&
+                      database().isPostgres();
+            m_statement = statement;
+            m_offset = 0;
+            if (m_paged) {
+                openPage(RecordListModel::kChunk);
+            } else {
+                QSqlQuery q = database().forwardQuery(statement.sql(), statement.params);
+                m_query.emplace(std::move(q));
+            }
             m_generation = generation;
             m_fields.clear();
             const QSqlRecord r = m_query->record();
@@ -156,6 +164,31 @@ private:
         return values;
     }
 
+    // PostgreSQL, a list read in pages: the next `size` rows as a statement of their own.
+    void openPage(int size) {
+        m_query.reset();
+        m_pageSize = size;
+        m_pageRows = 0;
+        QSqlQuery q = database().forwardQuery(
+            m_statement.sql() + QStringLiteral(" LIMIT %1 OFFSET %2").arg(size).arg(m_offset),
+            m_statement.params);
+        m_query.emplace(std::move(q));
+    }
+
+    // Steps to the next row, reading the next page when a full one is used up.
+    bool nextRow() {
+        if (m_query->next()) {
+            ++m_pageRows;
+            return true;
+        }
+        if (!m_paged || m_pageRows < m_pageSize) return false;
+        m_offset += m_pageRows;
+        openPage(kPage);
+        if (!m_query->next()) return false;
+        ++m_pageRows;
+        return true;
+    }
+
     // The next chunk of rows; abandons the statement as soon as a newer one is asked for.
     void send(int generation, bool first, int chunk) {
         QVector<QVector<QVariant>> rows;
@@ -167,7 +200,7 @@ private:
                 m_query.reset();
                 return;
             }
-            if (!m_query->next()) {
+            if (!nextRow()) {
                 atEnd = true;
                 break;
             }
@@ -191,6 +224,14 @@ private:
     std::shared_ptr<RecordListLink> m_link;
     std::unique_ptr<Database> m_db;
     std::optional<QSqlQuery> m_query;
+    // Read a page at a time (see ListStatement::readInPages): the first page a screenful, the
+    // following ones larger.
+    static constexpr int kPage = 1000;
+    bool m_paged = false;
+    ListStatement m_statement;
+    qint64 m_offset = 0;
+    int m_pageSize = 0;
+    int m_pageRows = 0;
     int m_generation = -1;
     QStringList m_fields;
 };

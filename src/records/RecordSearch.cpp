@@ -50,6 +50,7 @@ ListStatement ListStatement::sortedBy(const QString& field, bool descending) con
     s.params = params;
     s.shownSums = shownSums;
     s.fetchAll = fetchAll;
+    s.readInPages = readInPages;  // the number stays the last key
     // The same rows in another order: the same totals.
     s.totalsSelect = totalsSelect;
     s.totalsParams = totalsParams;
@@ -180,6 +181,7 @@ Outcome<ListStatement> RecordSearch::filter(const RecordFilter& f) const {
             s.totalsSelect = t->sql;
             s.totalsParams = t->params;
         }
+        s.readInPages = terms.isEmpty();
     }
     return s;
 }

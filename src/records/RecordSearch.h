@@ -34,6 +34,12 @@ struct ListStatement {
     // totals instead of the rows.
     QString totalsSelect;
     Params totalsParams;
+    // Read a page at a time, a statement per page (PostgreSQL, which hands over a statement's
+    // whole result at once): for a text too short for the trigram index, alone in the boxes. It
+    // is in most notes, and the first screenful waited for all of them; with a page's LIMIT the
+    // newest matching notes come at once. Each row is a note and the number is the last key of
+    // `orderBy`, so the pages neither repeat nor skip a row.
+    bool readInPages = false;
 
     QString sql() const;
     // The same rows ordered by `field` (ties by number, newest first).

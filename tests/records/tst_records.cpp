@@ -41,6 +41,7 @@ private slots:
     void searchPatterns();
     void sortingAndTotalsKeepTheListedRows();
     void listModelLoadsInTheBackgroundAndLazily();
+    void everyNoteOnceHoweverTheListIsRead();
 
     void rightsTable_data();
     void rightsTable();
@@ -302,6 +303,46 @@ void TestRecords::listModelLoadsInTheBackgroundAndLazily() {
     model.setStatement(broken, false);
     QVERIFY(failed.wait(10000));
     QCOMPARE(model.rowCount(), 1);
+}
+
+// A list read a page at a time (a short text alone, on a server) shows exactly the rows of the
+// statement read at once, in its order, across the page boundaries (100, then 1,000 more), also
+// sorted by a column where every row ties.
+void TestRecords::everyNoteOnceHoweverTheListIsRead() {
+    db().exec(
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1150) "
+            "INSERT INTO shd (送货单号, 客户名称, 日期, 日期2, 状态, 总金额) SELECT '2026' || "
+            "CAST(100000 + i AS TEXT), '甲公司', '2026年12月01日', :d, '已打印', 1 FROM n"),
+        {{QStringLiteral("d"), QDate(2026, 12, 1)}});
+    RecordSearch search(db());
+    RecordListModel model(m_t->url());
+    for (const QString& text : {QStringLiteral("甲"), QString(), QStringLiteral("甲公司")}) {
+        RecordFilter f;
+        f.query = text;
+        const ListStatement plain = *search.filter(f);
+        for (const ListStatement& s : {plain, plain.sortedBy(QStringLiteral("客户名称"), false)}) {
+            QStringList expected;
+            QSqlQuery q = db().query(s.sql(), s.params);
+            while (q.next())
+                expected << q.value(QStringLiteral("送货单号")).toString();
+            QCOMPARE(expected.size(), 1150);
+            model.setStatement(s);
+            QVERIFY(model.waitUntilLoaded(30000));
+            while (model.canFetchMore({})) {
+                const int before = model.rowCount();
+                model.fetchMore({});
+                QTRY_VERIFY(model.rowCount() > before || model.allLoaded());
+            }
+            QStringList shown;
+            for (int r = 0; r < model.rowCount(); ++r)
+                shown << model.value(r, QStringLiteral("送货单号")).toString();
+            QVERIFY2(shown == expected, qPrintable(QStringLiteral("%1: %2 of %3 rows")
+                                                       .arg(text)
+                                                       .arg(shown.size())
+                                                       .arg(expected.size())));
+        }
+    }
 }
 
 void TestRecords::rightsTable_data() {
