@@ -13,8 +13,9 @@ class Schema {
 public:
     // Versions: 1 the first schema; 2 order-line references and row keys; 3 supplier and
     // basic-data row keys, selection ticks; 4 passwords hashed; 5 entry bounds in the settings
-    // row and the general delivery note; 8 the record search index.
-    static constexpr int kCurrentVersion = 8;
+    // row and the general delivery note; 8 the record search index; 9 whether the company data
+    // were asked for at the first start.
+    static constexpr int kCurrentVersion = 9;
     // The version whose upgrade builds the record search index.
     static constexpr int kSearchIndexVersion = 8;
 

@@ -11,6 +11,7 @@
 #include "admin/SystemSettings.h"
 #include "core/NumberGenerator.h"
 #include "data/Clock.h"
+#include "data/Schema.h"
 #include "data/Settings.h"
 
 using namespace dd;
@@ -166,6 +167,18 @@ private Q_SLOTS:
         // Removing the logo leaves no picture.
         QVERIFY(SystemSettings(t.db(), kAdmin).set(QStringLiteral("公司图标"), QByteArray()).ok());
         QVERIFY(Settings(t.db()).value(QStringLiteral("公司图标")).isNull());
+    }
+
+    // A new database has yet to be asked for its company data; one in use already has them.
+    void companyDataAskedOnlyOnNewDatabases() {
+        TempDatabase t;
+        QVERIFY(!Settings(t.db()).flag(QStringLiteral("已填公司资料")));
+        t->exec(QStringLiteral("ALTER TABLE 销货单位 DROP COLUMN 已填公司资料"));
+        t->exec(QStringLiteral("UPDATE dd_schema SET version = 8"));
+        t.close();
+        t.reopen();
+        QCOMPARE(Schema::version(t.db()), Schema::kCurrentVersion);
+        QVERIFY(Settings(t.db()).flag(QStringLiteral("已填公司资料")));
     }
 
     void resetEmptiesTheBusinessDataAfterABackup() {

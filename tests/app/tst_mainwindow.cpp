@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -11,11 +12,13 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
 #include "ScreenFixture.h"
 #include "TempDatabase.h"
+#include "admin/SystemSettingsDialog.h"
 #include "admin/Users.h"
 #include "app/GuideWindow.h"
 #include "app/HelpMenu.h"
@@ -27,6 +30,7 @@
 #include "data/Version.h"
 #include "desk/CustomerPanel.h"
 #include "desk/DeskPage.h"
+#include "printing/CompanyHeader.h"
 #include "records/RecordListModel.h"
 #include "records/RecordsPage.h"
 #include "widgets/MessageBoxes.h"
@@ -340,6 +344,67 @@ private Q_SLOTS:
         auto db = Database::open(QStringLiteral("sqlite:") + copy, Database::OpenMode::MustExist);
         QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM usertable")).toInt(), 1);
         QVERIFY(!t->scalar(QStringLiteral("SELECT bk_time FROM bktime")).toString().isEmpty());
+    }
+
+    // A new database asks a 管理 user once for the company data, which then head every note.
+    void firstStartAsksForTheCompanyOnce() {
+        test::TempDatabase t;
+        QTemporaryDir data;
+        FixedClock clock(QDate(2026, 12, 12));
+        AppContext clerk{t.db(), Session{QStringLiteral("小王"), QStringLiteral("操作")}, clock,
+                         data.path()};
+        {
+            MainWindow w(clerk);
+            w.setExitBackupEnabled(false);
+            w.start();
+            QVERIFY(!w.askCompanyDataOnce());  // not for a clerk: the 管理 user is asked later
+        }
+        AppContext ctx{t.db(), Session{QStringLiteral("Admin"), QStringLiteral("管理")}, clock,
+                       data.path()};
+        MainWindow w(ctx);
+        w.setExitBackupEnabled(false);
+        w.start();
+        QVERIFY(test::ScreenFixture::show(&w));
+        bool typed = false;
+        QTimer typist;
+        typist.setInterval(20);
+        connect(&typist, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<SystemSettingsDialog*>(QApplication::activeModalWidget());
+            if (!dialog || typed || !dialog->isActiveWindow()) return;
+            typed = true;
+            QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("welcome"))->isVisible());
+            // The company name has the keyboard, its seeded text selected: typing replaces it.
+            test::type(QStringLiteral("Hengtong Pipes"));
+            test::press(Qt::Key_Return);
+            test::press(Qt::Key_Return);
+            test::type(QStringLiteral("Hangzhou"));
+            test::press(Qt::Key_T, Qt::AltModifier);
+        });
+        typist.start();
+        QVERIFY(w.askCompanyDataOnce());
+        QVERIFY(typed);
+        const CompanyHeader header = CompanyHeader::read(t.db());
+        QCOMPARE(header.name, QStringLiteral("Hengtong Pipes"));
+        QCOMPARE(Settings(t.db()).text(QStringLiteral("公司地址")), QStringLiteral("Hangzhou"));
+        QVERIFY(!w.askCompanyDataOnce());
+    }
+
+    // After a restore the window closes for the program to open the database again, without
+    // the day's backup (which would overwrite a copy with the data just replaced).
+    void restoreClosesForARestart() {
+        test::TempDatabase t;
+        QTemporaryDir data;
+        FixedClock clock(QDate(2026, 12, 12));
+        AppContext ctx{t.db(), Session{QStringLiteral("Admin"), QStringLiteral("管理")}, clock,
+                       data.path()};
+        MainWindow w(ctx);
+        w.start();
+        w.show();
+        QVERIFY(!w.restartRequested());
+        w.restartAfterRestore();
+        QVERIFY(w.restartRequested());
+        QVERIFY(!w.isVisible());
+        QVERIFY(!QFileInfo::exists(data.filePath(QStringLiteral("数据备份/20261212/kxdb.db"))));
     }
 
     // The keyboard from the start: the customer tree has it, and every toolbar accelerator shown
