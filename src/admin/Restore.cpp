@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include "Backup.h"
@@ -12,6 +13,7 @@
 #include "data/Clock.h"
 #include "data/DataFolder.h"
 #include "data/Database.h"
+#include "data/DatabaseCopy.h"
 #include "data/Schema.h"
 
 namespace dd {
@@ -137,17 +139,19 @@ Outcome<int> Restore::check(const QString& file) {
 
 Outcome<Restore::Restored> Restore::run(const QString& databaseUrl, const Session& session,
                                         const Clock& clock, const QString& file,
+                                        const QString& dataFolder,
                                         const BackupCopy::Progress& progress) {
     if (const Result allowed = Rights::check(session, Action::RestoreDatabase); !allowed)
         return allowed.refusal();
-    if (Database::engineOf(databaseUrl) != Dialect::Engine::Sqlite)
-        return Refusal::warning(
-            QStringLiteral("PostgreSQL 服务器上的数据库不能用备份文件恢复, 请由服务器管理员"
-                           "用服务器的备份恢复。\n\n未做任何更改。"));
     const QString chosen = QDir::fromNativeSeparators(file.trimmed());
     if (chosen.isEmpty())
         return Refusal::warning(QStringLiteral("数据保存路径不能为空!"),
                                 QStringLiteral("提示信息"));
+    if (Database::engineOf(databaseUrl) != Dialect::Engine::Sqlite) {
+        const Outcome<int> version = check(chosen);
+        if (!version) return version.refusal();
+        return runOnServer(databaseUrl, clock, chosen, *version, dataFolder, progress);
+    }
     const QString live = QFileInfo(sqliteFileOf(databaseUrl)).absoluteFilePath();
     if (QFileInfo(chosen).canonicalFilePath() == QFileInfo(live).canonicalFilePath())
         return refused(QStringLiteral("所选文件就是正在使用的数据库, 请选择备份文件"));
@@ -183,6 +187,41 @@ Outcome<Restore::Restored> Restore::run(const QString& databaseUrl, const Sessio
         return refused(QStringLiteral("恢复后无法打开数据库, 已还原: %1").arg(e.message()));
     }
     return Restored{QDir::toNativeSeparators(aside), *version};
+}
+
+Outcome<Restore::Restored> Restore::runOnServer(const QString& databaseUrl, const Clock& clock,
+                                                const QString& file, int version,
+                                                const QString& dataFolder,
+                                                const BackupCopy::Progress& progress) {
+    // The backup is brought up to the current schema in a copy of its own; the file chosen is
+    // only read.
+    QTemporaryDir work;
+    if (!work.isValid()) return refused(QStringLiteral("无法建立临时文件夹"));
+    const QString upgraded = work.filePath(DataFolder::databaseFileName());
+    std::unique_ptr<Database> source;
+    try {
+        BackupCopy::writeFile(file, upgraded);
+        source =
+            Database::open(QStringLiteral("sqlite:") + upgraded, Database::OpenMode::MustExist);
+    } catch (const DbError& e) {
+        return refused(QStringLiteral("无法读取备份文件: %1").arg(e.message()));
+    }
+    const QString aside =
+        QDir(QDir(dataFolder).filePath(DataFolder::backupFolderName()))
+            .filePath(QStringLiteral("kxdb-恢复前-%1.db")
+                          .arg(clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    try {
+        auto server = Database::open(databaseUrl, Database::OpenMode::MustExist);
+        BackupCopy::write(*server, aside);
+        Transaction tx(*server);
+        DatabaseCopy::copy(*source, *server, [&](const QString&, qint64 done, qint64 total) {
+            if (progress) progress(done, total);
+        });
+        tx.commit();
+    } catch (const DbError& e) {
+        return refused(QStringLiteral("恢复失败: %1").arg(e.message()));
+    }
+    return Restored{QDir::toNativeSeparators(aside), version};
 }
 
 }  // namespace dd

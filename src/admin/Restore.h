@@ -22,7 +22,9 @@ class Database;
 // "kxdb-恢复前-yyyyMMdd-HHmmss.db" beside it; afterwards the database is opened once, which
 // brings an older copy up to the current schema.
 //
-// A database on a PostgreSQL server is not restored from a backup file here.
+// A database on a PostgreSQL server takes the backup's rows in one transaction of the server: the
+// current data are first written as a SQLite copy "kxdb-恢复前-yyyyMMdd-HHmmss.db" under
+// "数据备份" in the data folder, and other workstations see the restored data whole at the commit.
 class Restore {
 public:
     struct Restored {
@@ -37,10 +39,17 @@ public:
     // Whether `file` is a backup this program can restore: its schema version, or why not.
     static Outcome<int> check(const QString& file);
 
-    // Replaces the database at `databaseUrl` with the backup `file`.
+    // Replaces the database at `databaseUrl` with the backup `file`. `dataFolder` keeps the copy
+    // of a server's data taken before (a SQLite file's copy lies beside the file).
     static Outcome<Restored> run(const QString& databaseUrl, const Session& session,
-                                 const Clock& clock, const QString& file,
+                                 const Clock& clock, const QString& file, const QString& dataFolder,
                                  const BackupCopy::Progress& progress = {});
+
+private:
+    static Outcome<Restored> runOnServer(const QString& databaseUrl, const Clock& clock,
+                                         const QString& file, int version,
+                                         const QString& dataFolder,
+                                         const BackupCopy::Progress& progress);
 };
 
 }  // namespace dd

@@ -92,7 +92,7 @@ bool RestoreDialog::restore() {
     ScreenAction::run(this, [&] {
         const auto r =
             Restore::run(m_ctx.db.url(), m_ctx.session, m_ctx.clock, m_file->text(),
-                         [this](qint64 done, qint64 total) {
+                         m_ctx.dataFolder, [this](qint64 done, qint64 total) {
                              m_progress->setValue(total > 0 ? int(done * 100 / total) : 0);
                              QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                          });

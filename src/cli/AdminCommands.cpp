@@ -3,10 +3,13 @@
 
 #include "CliContext.h"
 #include "admin/Backup.h"
+#include "admin/Migration.h"
 #include "admin/Restore.h"
 #include "admin/Rights.h"
 #include "admin/SystemReset.h"
 #include "admin/SystemSettings.h"
+#include "data/DataFolder.h"
+#include "data/DatabaseCopy.h"
 
 namespace dd::cli {
 
@@ -34,7 +37,8 @@ int runRestore(CliContext& ctx, QStringList& args) {
         throw CliRefusal(Refusal::warning(Rights::refusalText(Action::RestoreDatabase)));
     const QString url = ctx.db().url();
     ctx.closeDb();
-    const Restore::Restored r = ctx.take(Restore::run(url, session, ctx.clock(), file));
+    const Restore::Restored r =
+        ctx.take(Restore::run(url, session, ctx.clock(), file, ctx.dataFolder()));
     ctx.print(QStringLiteral("数据恢复完毕! 恢复前的数据库已另存为 %1").arg(r.asideFile),
               QJsonObject{{"aside", r.asideFile}, {"version", r.version}});
     return 0;
@@ -96,6 +100,33 @@ int runReset(CliContext& ctx, QStringList& args) {
     return 0;
 }
 
+int runMigrate(CliContext& ctx, QStringList& args) {
+    const QString to = takeOption(args, QStringLiteral("--to"));
+    expectNoMore(args);
+    if (to.isEmpty())
+        throw CliError(QStringLiteral("用法: migrate --to postgresql://用户:密码@主机:端口/库名"));
+    QString shown;
+    const auto progress = [&](const QString& table, qint64 done, qint64 total) {
+        if (table.isEmpty() || table == shown) return;
+        shown = table;
+        ctx.err() << QStringLiteral("复制 %1 (%2/%3 行)").arg(table).arg(done).arg(total)
+                  << Qt::endl;
+    };
+    const QList<DatabaseCopy::TableSummary> copied =
+        ctx.take(Migration::run(ctx.db(), to, ctx.session(), progress));
+    QStringList lines;
+    QJsonArray tables;
+    for (const DatabaseCopy::TableSummary& s : copied) {
+        lines << QStringLiteral("%1\t%2\t%3").arg(s.table).arg(s.rows).arg(s.amount, 0, 'f', 2);
+        tables.append(QJsonObject{{"table", s.table}, {"rows", s.rows}, {"amount", s.amount}});
+    }
+    lines << QStringLiteral("已迁移到 %1, 各表行数与金额合计核对一致。")
+                 .arg(DataFolder::describe(to));
+    ctx.print(lines.join(QLatin1Char('\n')),
+              QJsonObject{{"target", DataFolder::describe(to)}, {"tables", tables}});
+    return 0;
+}
+
 }  // namespace
 
 void addAdminCommands(CommandTable& table) {
@@ -117,6 +148,12 @@ void addAdminCommands(CommandTable& table) {
         QStringLiteral("reset --yes"),
         QStringLiteral("系统初始化: 先备份, 再清除送货单、客户、进货单和订单 (管理权限)"),
         runReset};
+    table[QStringLiteral("migrate")] = {
+        QStringLiteral("migrate --to URL"),
+        QStringLiteral(
+            "把整个 SQLite 数据库迁移到空的 PostgreSQL 数据库 (一个事务, 复制后逐表核对; "
+            "管理权限)"),
+        runMigrate};
 }
 
 }  // namespace dd::cli

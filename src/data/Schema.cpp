@@ -484,6 +484,45 @@ QStringList Schema::columnNames(const QString& table) {
     return {};
 }
 
+QMetaType::Type Schema::valueType(const QString& table, const QString& column) {
+    for (const Table& t : tables()) {
+        if (table.compare(QString::fromUtf8(t.name), Qt::CaseInsensitive) != 0) continue;
+        for (const Column& c : t.columns) {
+            if (column != QString::fromUtf8(c.name)) continue;
+            switch (c.type) {
+                case Type::Bool:
+                    return QMetaType::Bool;
+                case Type::Integer:
+                case Type::AutoNumber:
+                    return QMetaType::LongLong;
+                case Type::Double:
+                case Type::Money:
+                case Type::Number:
+                    return QMetaType::Double;
+                case Type::Date:
+                    return QMetaType::QDate;
+                case Type::DateTime:
+                    return QMetaType::QDateTime;
+                case Type::Binary:
+                    return QMetaType::QByteArray;
+                case Type::Text:
+                case Type::LongText:
+                    return QMetaType::QString;
+            }
+        }
+    }
+    return QMetaType::QString;
+}
+
+QString Schema::autoNumberColumn(const QString& table) {
+    for (const Table& t : tables()) {
+        if (table.compare(QString::fromUtf8(t.name), Qt::CaseInsensitive) != 0) continue;
+        for (const Column& c : t.columns)
+            if (c.type == Type::AutoNumber) return QString::fromUtf8(c.name);
+    }
+    return {};
+}
+
 int Schema::width(const QString& table, const QString& column) {
     static const QHash<QString, int> widths = [] {
         QHash<QString, int> w;

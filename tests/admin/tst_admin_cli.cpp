@@ -77,18 +77,13 @@ private Q_SLOTS:
         QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toInt(), 0);
         t.close();
 
-        // Restore: 管理 only; a SQLite database takes the backup back.
+        // Restore: 管理 only; the database, file or server, takes the backup back.
         r = cli(clerk + QStringList{"restore", today});
         QCOMPARE(r.code, 2);
         QVERIFY(r.err.contains(QStringLiteral("管理权限用户才能恢复数据!")));
         r = cli(admin + QStringList{"restore", data.filePath(QStringLiteral("nothing.db"))});
         QCOMPARE(r.code, 2);
         r = cli(admin + QStringList{"restore", today});
-        if (test::usingPostgres()) {
-            QCOMPARE(r.code, 2);
-            QVERIFY(r.err.contains(QStringLiteral("PostgreSQL")));
-            return;
-        }
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.contains(QStringLiteral("数据恢复完毕!")));
         t.reopen();

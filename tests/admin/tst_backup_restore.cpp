@@ -12,6 +12,7 @@
 #include "admin/Restore.h"
 #include "data/Clock.h"
 #include "data/Schema.h"
+#include "data/SearchIndex.h"
 
 using namespace dd;
 using dd::test::TempDatabase;
@@ -43,11 +44,11 @@ QByteArray fileHash(const QString& file) {
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-// Side files beside the live database other than its own (-wal, -shm): copies kept aside.
-QStringList asideFiles(const QString& liveFile) {
-    const QFileInfo live(liveFile);
-    return live.dir().entryList({live.completeBaseName() + QStringLiteral("-恢复前-*")},
-                                QDir::Files);
+// The copies a restore kept aside: beside a SQLite file, under 数据备份 for a server.
+QStringList asideFiles(Database& db, const QString& dataFolder) {
+    const QDir dir = db.isSqlite() ? QFileInfo(db.filePath()).dir()
+                                   : QDir(dataFolder + QStringLiteral("/数据备份"));
+    return dir.entryList({QStringLiteral("kxdb-恢复前-*")}, QDir::Files);
 }
 
 }  // namespace
@@ -151,7 +152,8 @@ private Q_SLOTS:
     void restoreRefusesWhatIsNotAGoodBackupOfOurs() {
         QFETCH(QString, kind);
         QFETCH(QString, says);
-        if (test::usingPostgres()) QSKIP("restoring a backup file is a SQLite file operation");
+        if (test::usingPostgres() && kind == QLatin1String("live"))
+            QSKIP("a server's database is no file to choose");
         TempDatabase t;
         QTemporaryDir dir;
         FixedClock clock(QDateTime(QDate(2026, 12, 12), QTime(10, 0)));
@@ -195,13 +197,13 @@ private Q_SLOTS:
             session = Session{QStringLiteral("小王"), QStringLiteral("操作")};
         }
 
-        const QString live = t.db().filePath();
         const QStringList before = notes(t.db());
-        const Outcome<Restore::Restored> r = Restore::run(t.url(), session, clock, file);
+        const Outcome<Restore::Restored> r =
+            Restore::run(t.url(), session, clock, file, dir.path());
         QVERIFY(!r.ok());
         QVERIFY2(r.refusal().message.contains(says), qPrintable(r.refusal().message));
         QCOMPARE(notes(t.db()), before);
-        QCOMPARE(asideFiles(live), QStringList());
+        QCOMPARE(asideFiles(t.db(), dir.path()), QStringList());
         t.close();
         t.reopen();
         QCOMPARE(notes(t.db()), before);
@@ -215,13 +217,6 @@ private Q_SLOTS:
         const Outcome<QString> copy =
             Backup(t.db(), clock, dir.path()).run(dir.filePath(QStringLiteral("b")));
         QVERIFY(copy.ok());
-        if (test::usingPostgres()) {
-            const auto r = Restore::run(t.url(), kAdmin, clock, *copy);
-            QVERIFY(!r.ok());
-            QVERIFY(r.refusal().message.contains(QStringLiteral("PostgreSQL")));
-            QCOMPARE(count(t.db(), QStringLiteral("shd")), 1);
-            return;
-        }
         note(t.db(), QStringLiteral("2026120002"));
         t->exec(QStringLiteral("UPDATE djno SET 送货单号 = 3"));
         const QByteArray backupBefore = fileHash(*copy);
@@ -232,10 +227,11 @@ private Q_SLOTS:
         clock.set(QDateTime(QDate(2026, 12, 12), QTime(16, 20, 5)));
         qint64 done = 0;
         qint64 total = 0;
-        const auto r = Restore::run(t.url(), kAdmin, clock, *copy, [&](qint64 d, qint64 n) {
-            done = d;
-            total = n;
-        });
+        const auto r =
+            Restore::run(t.url(), kAdmin, clock, *copy, dir.path(), [&](qint64 d, qint64 n) {
+                done = d;
+                total = n;
+            });
         QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.refusal().message));
         QVERIFY(total > 0);
         QCOMPARE(done, total);
@@ -244,8 +240,9 @@ private Q_SLOTS:
 
         QCOMPARE(notes(*other), QStringList{QStringLiteral("2026120001")});
         QCOMPARE(other->scalar(QStringLiteral("SELECT 送货单号 FROM djno")).toInt(), 1);
-        QCOMPARE(other->scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
-                 QStringLiteral("ok"));
+        if (other->isSqlite())
+            QCOMPARE(other->scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                     QStringLiteral("ok"));
         other.reset();
         t.close();
         t.reopen();
@@ -254,16 +251,17 @@ private Q_SLOTS:
         note(t.db(), QStringLiteral("2026120005"));
         QCOMPARE(count(t.db(), QStringLiteral("shd")), 2);
 
-        const QString live = t.db().filePath();
-        QCOMPARE(asideFiles(live), QStringList{QStringLiteral("kxdb-恢复前-20261212-162005.db")});
-        QCOMPARE(QDir::fromNativeSeparators(r->asideFile),
-                 QFileInfo(live).dir().filePath(QStringLiteral("kxdb-恢复前-20261212-162005.db")));
+        QCOMPARE(asideFiles(t.db(), dir.path()),
+                 QStringList{QStringLiteral("kxdb-恢复前-20261212-162005.db")});
+        QCOMPARE(QFileInfo(r->asideFile).fileName(),
+                 QStringLiteral("kxdb-恢复前-20261212-162005.db"));
+        // The search index is there again, built from the restored notes.
+        QCOMPARE(SearchIndex::present(t.db()), true);
         auto aside = Database::open(QStringLiteral("sqlite:") + r->asideFile);
         QCOMPARE(notes(*aside), (QStringList{"2026120001", "2026120002"}));
     }
 
     void restoreOfAnOlderCopyUpgradesIt() {
-        if (test::usingPostgres()) QSKIP("restoring a backup file is a SQLite file operation");
         TempDatabase t;
         QTemporaryDir dir;
         FixedClock clock(QDate(2026, 12, 12));
@@ -276,8 +274,8 @@ private Q_SLOTS:
                         {{QStringLiteral("v"), Schema::kCurrentVersion - 1}});
         }
         note(t.db(), QStringLiteral("2026120002"));
-        const auto r = Restore::run(t.url(), kAdmin, clock, copy);
-        QVERIFY(r.ok());
+        const auto r = Restore::run(t.url(), kAdmin, clock, copy, dir.path());
+        QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.refusal().message));
         QCOMPARE(r->version, Schema::kCurrentVersion - 1);
         auto check = Database::connect(t.url(), Database::Access::ReadOnly);
         QCOMPARE(Schema::version(*check), Schema::kCurrentVersion);
