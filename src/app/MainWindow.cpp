@@ -22,6 +22,7 @@
 #include "HelpMenu.h"
 #include "admin/BackupRestoreDialog.h"
 #include "admin/ExitBackup.h"
+#include "admin/InterfaceSettingsDialog.h"
 #include "admin/SystemSettingsDialog.h"
 #include "admin/UserManagement.h"
 #include "cheques/ChequeScreen.h"
@@ -118,7 +119,8 @@ QList<MainWindow::Launcher> MainWindow::defaultToolbar() {
         {QStringLiteral("供应商&G"), std::nullopt, openSuppliers},
         {QStringLiteral("系统设置&S"), Action::OpenSystemSettings,
          [](MainWindow& w) { w.openSystemSettings(); }},
-        {QStringLiteral("界面设置&C"), Action::OpenInterfaceSettings, nullptr},
+        {QStringLiteral("界面设置&C"), Action::OpenInterfaceSettings,
+         [](MainWindow& w) { w.openInterfaceSettings(); }},
         {QStringLiteral("报表设置&P"), std::nullopt,
          [](MainWindow& w) { w.openFormatMaintenance(); }},
         {QStringLiteral("备份/恢复"), std::nullopt, [](MainWindow& w) { w.openBackupRestore(); }},
@@ -429,6 +431,15 @@ void MainWindow::openSystemSettings(bool firstStart) {
     });
     // As large as the screen (the screen is laid out for 1366×768).
     if (QScreen* s = screen()) dialog.setGeometry(s->availableGeometry());
+    dialog.exec();
+}
+
+void MainWindow::openInterfaceSettings() {
+    InterfaceSettingsDialog dialog(m_ctx, this);
+    connect(&dialog, &InterfaceSettingsDialog::saved, this, [this] {
+        if (m_desk) m_desk->applyScreenLabels();
+        if (m_records) m_records->applyScreenLabels();
+    });
     dialog.exec();
 }
 

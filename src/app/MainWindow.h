@@ -77,6 +77,9 @@ public:
     // The first start of a new database: the system settings open once so that a 管理 user
     // enters the company data printed on every note. False when nothing was to be asked.
     bool askCompanyDataOnce();
+    // "界面设置&C": which product columns show and the captions of columns and labels; the
+    // desk and the records take new captions at once.
+    void openInterfaceSettings();
     // "备份/恢复": the backup and restore screens.
     void openBackupRestore();
     // After a restore the window closes (without the day's backup, which would replace a copy

@@ -7,6 +7,7 @@
 #include "Seed.h"
 #include "TempDatabase.h"
 #include "admin/Backup.h"
+#include "admin/ScreenLabelSettings.h"
 #include "admin/SystemReset.h"
 #include "admin/SystemSettings.h"
 #include "core/NumberGenerator.h"
@@ -179,6 +180,47 @@ private Q_SLOTS:
         t.reopen();
         QCOMPARE(Schema::version(t.db()), Schema::kCurrentVersion);
         QVERIFY(Settings(t.db()).flag(QStringLiteral("已填公司资料")));
+    }
+
+    void screenLabels() {
+        TempDatabase t;
+        ScreenLabelSettings labels(t.db(), kAdmin);
+        ScreenLabelSettings::Values v = labels.read();
+        QCOMPARE(v.products.size(), 20);
+        QCOMPARE(v.headers.size(), 12);
+        for (const auto& p : v.products) {
+            const bool loose =
+                p.column == QStringLiteral("散数") || p.column == QStringLiteral("散数单价");
+            QCOMPARE(p.shown, !loose);
+            QCOMPARE(p.caption, QString());
+        }
+        const auto product = [](ScreenLabelSettings::Values& values, const QString& column) {
+            for (auto& p : values.products)
+                if (p.column == column) return &p;
+            return static_cast<ScreenLabelSettings::ProductColumn*>(nullptr);
+        };
+        product(v, QStringLiteral("售价"))->caption = QStringLiteral(" 价格 ");
+        product(v, QStringLiteral("数量"))->shown = false;
+        v.headers[2].caption = QStringLiteral("O'Brien 车号");  // 送货车牌
+        QVERIFY(labels.save(v).ok());
+        ScreenLabelSettings::Values back = labels.read();
+        QCOMPARE(product(back, QStringLiteral("售价"))->caption, QStringLiteral("价格"));
+        QVERIFY(!product(back, QStringLiteral("数量"))->shown);
+        QCOMPARE(back.headers[2].column, QStringLiteral("送货车牌"));
+        QCOMPARE(back.headers[2].caption, QStringLiteral("O'Brien 车号"));
+        QCOMPARE(t->scalar(QStringLiteral("SELECT 售价s FROM setlm")).toString(),
+                 QStringLiteral("价格"));
+
+        // Refused whole: a caption of two lines or too long, a user without 管理.
+        ScreenLabelSettings::Values bad = back;
+        product(bad, QStringLiteral("售价"))->caption = QString();
+        bad.headers[0].caption = QString(21, QLatin1Char('x'));
+        QVERIFY(!labels.save(bad).ok());
+        bad.headers[0].caption = QStringLiteral("a\nb");
+        QVERIFY(!labels.save(bad).ok());
+        QVERIFY(!ScreenLabelSettings(t.db(), kClerk).save(back).ok());
+        ScreenLabelSettings::Values stored = labels.read();
+        QCOMPARE(product(stored, QStringLiteral("售价"))->caption, QStringLiteral("价格"));
     }
 
     void resetEmptiesTheBusinessDataAfterABackup() {

@@ -1,6 +1,8 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -18,6 +20,7 @@
 
 #include "ScreenFixture.h"
 #include "TempDatabase.h"
+#include "admin/InterfaceSettingsDialog.h"
 #include "admin/SystemSettingsDialog.h"
 #include "admin/Users.h"
 #include "app/GuideWindow.h"
@@ -33,6 +36,9 @@
 #include "printing/CompanyHeader.h"
 #include "records/RecordListModel.h"
 #include "records/RecordsPage.h"
+#include "reports/CustomerStatement.h"
+#include "reports/StatisticsScreen.h"
+#include "widgets/DataGrid.h"
 #include "widgets/MessageBoxes.h"
 
 using namespace dd;
@@ -387,6 +393,72 @@ private Q_SLOTS:
         QCOMPARE(header.name, QStringLiteral("Hengtong Pipes"));
         QCOMPARE(Settings(t.db()).text(QStringLiteral("公司地址")), QStringLiteral("Hangzhou"));
         QVERIFY(!w.askCompanyDataOnce());
+    }
+
+    // One new caption for 送货车牌 reaches the desk's label, the record list's column, both filter
+    // labels, the statistics column and the statement box; emptied, the defaults come back.
+    void captionReachesEveryPlace() {
+        test::TempDatabase t;
+        QTemporaryDir data;
+        FixedClock clock(QDate(2026, 12, 12));
+        AppContext ctx{t.db(), Session{QStringLiteral("Admin"), QStringLiteral("管理")}, clock,
+                       data.path()};
+        MainWindow w(ctx);
+        w.setExitBackupEnabled(false);
+        w.start();
+        QVERIFY(test::ScreenFixture::show(&w));
+        const auto labelsWith = [](QWidget* in, const QString& text) {
+            int n = 0;
+            for (QLabel* l : in->findChildren<QLabel*>())
+                n += l->text().remove(QLatin1Char('&')) == text;
+            return n;
+        };
+        const auto setCaptions = [&](const QString& plate, bool quantityShown) {
+            QTimer typist;
+            typist.setInterval(20);
+            bool done = false;
+            connect(&typist, &QTimer::timeout, [&] {
+                auto* dialog =
+                    qobject_cast<InterfaceSettingsDialog*>(QApplication::activeModalWidget());
+                if (!dialog || done || !dialog->isActiveWindow()) return;
+                done = true;
+                dialog->captionBox(QStringLiteral("送货车牌"))->setFocus();
+                dialog->captionBox(QStringLiteral("送货车牌"))->clear();
+                test::type(plate);
+                test::press(Qt::Key_Return);
+                dialog->shownBox(QStringLiteral("数量"))->setChecked(quantityShown);
+                test::press(Qt::Key_T, Qt::AltModifier);
+                QCOMPARE(MessageBoxes::last().text, QStringLiteral("设置已经保存！"));
+                test::press(Qt::Key_Escape);
+            });
+            typist.start();
+            w.openInterfaceSettings();
+            QVERIFY(done);
+        };
+
+        setCaptions(QStringLiteral("Truck"), false);
+        DeskPage* desk = w.findChild<DeskPage*>();
+        QCOMPARE(labelsWith(desk, QStringLiteral("Truck")), 1);
+        QCOMPARE(labelsWith(desk, QStringLiteral("送货车牌")), 0);
+        QCOMPARE(w.recordsPage()->recordGrid()->caption(QStringLiteral("送货车牌")),
+                 QStringLiteral("Truck"));
+        QCOMPARE(labelsWith(w.recordsPage(), QStringLiteral("Truck")), 1);
+        QVERIFY(!w.recordsPage()->lineGrid()->isColumnVisible(QStringLiteral("数量")));
+        QVERIFY(ReportCaptions::statisticsGrid(t.db()).values().contains(QStringLiteral("Truck")));
+        QVERIFY(ReportCaptions::statementBoxes(t.db()).values().contains(QStringLiteral("Truck")));
+        {
+            StatisticsScreen statistics(ctx);
+            QCOMPARE(labelsWith(&statistics, QStringLiteral("Truck：")), 1);
+        }
+
+        // Emptied: the defaults everywhere again.
+        setCaptions(QString(), true);
+        QCOMPARE(labelsWith(desk, QStringLiteral("送货车牌")), 1);
+        QVERIFY(w.recordsPage()->lineGrid()->isColumnVisible(QStringLiteral("数量")));
+        QCOMPARE(w.recordsPage()->recordGrid()->caption(QStringLiteral("送货车牌")),
+                 QStringLiteral("送货车牌"));
+        QCOMPARE(labelsWith(w.recordsPage(), QStringLiteral("车牌")), 1);
+        QVERIFY(!ReportCaptions::statisticsGrid(t.db()).values().contains(QStringLiteral("Truck")));
     }
 
     // After a restore the window closes for the program to open the database again, without

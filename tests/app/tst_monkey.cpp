@@ -5,6 +5,7 @@
 // DD_MONKEY_SEED replays a run (the seed is printed with every failure), DD_MONKEY_EVENTS sets the
 // number of events per screen.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -18,6 +19,7 @@
 
 #include "ScreenFixture.h"
 #include "admin/BackupDialog.h"
+#include "admin/InterfaceSettingsDialog.h"
 #include "admin/SystemSettingsDialog.h"
 #include "admin/UserManagement.h"
 #include "admin/Users.h"
@@ -302,6 +304,7 @@ private slots:
     void basicData();
     void systemSettings();
     void backup();
+    void interfaceSettings();
 };
 
 void TestMonkey::desk() {
@@ -724,6 +727,44 @@ void TestMonkey::backup() {
         auto copy = Database::open(QStringLiteral("sqlite:") + folder + QStringLiteral("/kxdb.db"));
         QCOMPARE(copy->scalar("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
         QCOMPARE(copy->scalar("SELECT COUNT(*) FROM sp").toInt(), 12);
+    }
+}
+
+void TestMonkey::interfaceSettings() {
+    ScreenFixture f;
+    Database& db = f.db();
+    std::unique_ptr<InterfaceSettingsDialog> w;
+    auto open = [&] {
+        w = std::make_unique<InterfaceSettingsDialog>(f.ctx());
+        QVERIFY(ScreenFixture::show(w.get(), w->sizeHint()));
+    };
+    open();
+    ScreenFixture::screenshot(w.get(), QStringLiteral("interface-settings"));
+    QVERIFY(w->sizeHint().width() <= 1366 && w->sizeHint().height() <= 740);
+    Monkey m(seedOf("interface settings"), QStringLiteral("interface settings"), w.get());
+    m.codes = {QStringLiteral("车号"), QStringLiteral("价格"), QStringLiteral("")};
+    // T: save, X: close.
+    m.accelerators = {Qt::Key_T, Qt::Key_X};
+    m.afterEvent = [&] {
+        if (!w->isVisible()) {
+            open();
+            m.window = w.get();
+        }
+        m.clickable = {w->captionBox(QStringLiteral("送货车牌")),
+                       w->captionBox(QStringLiteral("售价"))};
+        m.clickable << w->shownBox(QStringLiteral("数量"));
+    };
+    m.run(eventCount() / 2);
+    w.reset();
+    m.settle();
+    // One row, and every caption one line of at most 20 characters.
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM setlm").toInt(), 1);
+    QSqlQuery q = db.query(QStringLiteral("SELECT * FROM setlm"));
+    QVERIFY(q.next());
+    for (int i = 0; i < q.record().count(); ++i) {
+        const QString v = q.value(i).toString();
+        QVERIFY2(v.size() <= 20 && !v.contains(QLatin1Char('\n')),
+                 qPrintable(m.failure(q.record().fieldName(i) + QStringLiteral(": ") + v)));
     }
 }
 
