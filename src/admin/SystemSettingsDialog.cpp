@@ -279,6 +279,8 @@ void SystemSettingsDialog::load() {
                 b->setChecked(!v.isNull() && v.toBool());
         }
         m_logoBytes = row.value(kLogo).toByteArray();
+        m_loadedName = row.value(QStringLiteral("中文名称")).toString();
+        m_loadedShortName = row.value(QStringLiteral("中文简称")).toString();
         m_counter->setText(
             QString::number(NumberGenerator(m_ctx.db, m_ctx.clock).deliveryCounter()));
     });
@@ -331,6 +333,13 @@ void SystemSettingsDialog::removeLogo() {
 }
 
 bool SystemSettingsDialog::save() {
+    // A short name that was the full name (as in a new database) follows a new full name: the
+    // window's title shows it.
+    auto* name = qobject_cast<QLineEdit*>(m_editors.value(QStringLiteral("中文名称")));
+    auto* shortName = qobject_cast<QLineEdit*>(m_editors.value(QStringLiteral("中文简称")));
+    if (m_loadedShortName == m_loadedName && shortName->text() == m_loadedShortName &&
+        name->text().trimmed() != m_loadedName)
+        shortName->setText(name->text().trimmed());
     SystemSettings::Values values;
     for (const SystemSettings::Field& f : SystemSettings::fields()) {
         if (f.column == kTyped) continue;  // written the moment it is clicked
@@ -358,6 +367,8 @@ bool SystemSettingsDialog::save() {
     });
     if (ok) {
         m_modified = false;
+        m_loadedName = name->text().trimmed();
+        m_loadedShortName = shortName->text().trimmed();
         Q_EMIT saved();
     }
     return ok;

@@ -79,6 +79,8 @@ private:
     QLabel* m_welcome = nullptr;
     QLabel* m_logo = nullptr;
     QByteArray m_logoBytes;
+    QString m_loadedName;
+    QString m_loadedShortName;
     QLineEdit* m_counter = nullptr;
     BasicDataEditor* m_basic = nullptr;
     std::function<QString()> m_chooser;

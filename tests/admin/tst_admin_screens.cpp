@@ -162,6 +162,8 @@ private Q_SLOTS:
         QCOMPARE(boxTexts(), QStringList());
         const Settings s(f.db());
         QCOMPARE(s.text(QStringLiteral("中文名称")), QStringLiteral("Hengtong"));
+        // The short name was the full name: it follows (the window's title shows it).
+        QCOMPARE(s.text(QStringLiteral("中文简称")), QStringLiteral("Hengtong"));
         QCOMPARE(s.text(QStringLiteral("公司地址")), QStringLiteral("No. 8"));
         QCOMPARE(s.text(QStringLiteral("公司电话")), QStringLiteral("0571-888"));
     }
