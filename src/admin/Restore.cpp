@@ -53,8 +53,9 @@ Refusal refused(const QString& why) {
     return Refusal::warning(QStringLiteral("%1\n\n未做任何更改。").arg(why));
 }
 
-// Copies the whole of `sourceFile` into the open database `destFile` inside one write transaction
-// of the destination; another connection waits for it as for any writer.
+// Copies the whole of `sourceFile` into the database `destFile` inside one write transaction of
+// the destination (held by the backup from its first step to its last); another connection waits
+// for it as for any writer.
 void copyInto(const QString& sourceFile, const QString& destFile,
               const BackupCopy::Progress& progress) {
     SqliteHandle src;
@@ -71,9 +72,9 @@ void copyInto(const QString& sourceFile, const QString& destFile,
     int rc = SQLITE_OK;
     int waits = 0;
     do {
-        // All at once: the destination is locked for the whole copy either way, and one step
-        // never leaves it to another writer half-written.
-        rc = sqlite3_backup_step(backup, -1);
+        // The destination's write transaction stays open from the first step to the last, so no
+        // other writer sees it half-written; the steps only let the progress show.
+        rc = sqlite3_backup_step(backup, 1024);
         if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++waits < 500)
             QThread::msleep(20);
         else if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
