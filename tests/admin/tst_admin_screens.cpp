@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -166,6 +167,42 @@ private Q_SLOTS:
         QCOMPARE(s.text(QStringLiteral("中文简称")), QStringLiteral("Hengtong"));
         QCOMPARE(s.text(QStringLiteral("公司地址")), QStringLiteral("No. 8"));
         QCOMPARE(s.text(QStringLiteral("公司电话")), QStringLiteral("0571-888"));
+    }
+
+    void logoIsAddedAndRemoved() {
+        ScreenFixture f;
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(QStringLiteral("标志.png"));
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(picture));
+        const QString text = dir.filePath(QStringLiteral("not-a-picture.png"));
+        QFile t(text);
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write("hello");
+        t.close();
+
+        SystemSettingsDialog dialog(f.ctx());
+        QVERIFY(ScreenFixture::show(&dialog));
+        dialog.setPictureChooser([&] { return text; });
+        dialog.addLogo();
+        QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("无法读取图片")));
+        QVERIFY(!dialog.isModified());
+        dialog.setPictureChooser([&] { return picture; });
+        dialog.addLogo();
+        QVERIFY(dialog.isModified());
+        press(Qt::Key_T, Qt::AltModifier);
+        QVERIFY(!dialog.isVisible());
+        QImage stored;
+        QVERIFY(
+            stored.loadFromData(Settings(f.db()).value(QStringLiteral("公司图标")).toByteArray()));
+        QCOMPARE(stored.size(), QSize(40, 20));
+
+        SystemSettingsDialog again(f.ctx());
+        QVERIFY(ScreenFixture::show(&again));
+        again.removeLogo();
+        press(Qt::Key_T, Qt::AltModifier);
+        QVERIFY(Settings(f.db()).value(QStringLiteral("公司图标")).isNull());
     }
 
     void escAsksAboutUnsavedChanges_data() {
