@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSqlQuery>
 
@@ -52,6 +53,12 @@ Outcome<QString> Backup::run(const QString& folder, const BackupCopy::Progress& 
     if (target.isEmpty()) return Refusal::warning(QStringLiteral("数据备份保存路径不能为空!"));
     target = QDir(target).absolutePath();
     const QString file = QDir(target).filePath(DataFolder::databaseFileName());
+    // The copy is moved over its target at the end: in the database's own folder that would be
+    // the live file itself, under the connections that have it open.
+    if (m_db.isSqlite() && QFileInfo::exists(file) &&
+        QFileInfo(file).canonicalFilePath() == QFileInfo(m_db.filePath()).canonicalFilePath())
+        return Refusal::warning(
+            QStringLiteral("不能备份到数据库所在的文件夹 (会覆盖正在使用的数据库), 请另选文件夹"));
     try {
         BackupCopy::write(m_db, file, progress);
     } catch (const DbError& e) {

@@ -114,6 +114,8 @@ private Q_SLOTS:
             << QStringLiteral("blocker/sub") << QStringLiteral("数据备份失败");
         QTest::newRow("the target is a folder")
             << QStringLiteral("taken") << QStringLiteral("数据备份失败");
+        QTest::newRow("the database's own folder")
+            << QStringLiteral("<live>") << QStringLiteral("数据库所在的文件夹");
     }
     void failedBackupSaysWhyAndRecordsNothing() {
         QFETCH(QString, folder);
@@ -126,7 +128,12 @@ private Q_SLOTS:
         // "kxdb.db" already there as a folder: the finished copy cannot take its name.
         QVERIFY(QDir().mkpath(data.filePath(QStringLiteral("taken/kxdb.db/x"))));
         FixedClock clock(QDate(2026, 12, 12));
-        const QString target = folder.trimmed().isEmpty() ? folder : data.filePath(folder);
+        if (folder == QLatin1String("<live>") && test::usingPostgres())
+            QSKIP("a server's database has no folder");
+        const QString target = folder == QLatin1String("<live>")
+                                   ? QFileInfo(t.db().filePath()).absolutePath()
+                               : folder.trimmed().isEmpty() ? folder
+                                                            : data.filePath(folder);
         const Outcome<QString> r = Backup(t.db(), clock, data.path()).run(target);
         QVERIFY(!r.ok());
         QVERIFY2(r.refusal().message.contains(says), qPrintable(r.refusal().message));
