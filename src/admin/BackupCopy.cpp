@@ -38,7 +38,8 @@ void removeSideFiles(const QString& file) {
 }  // namespace
 
 // SQLite takes file names as UTF-8 on every platform (the backup folder name is Chinese).
-void BackupCopy::writeSqlite(const QString& sourceFile, const QString& tempFile) {
+void BackupCopy::writeSqlite(const QString& sourceFile, const QString& tempFile,
+                             const Progress& progress) {
     SqliteHandle src;
     SqliteHandle dst;
     if (sqlite3_open_v2(sourceFile.toUtf8().constData(), &src.h, SQLITE_OPEN_READONLY, nullptr) !=
@@ -57,6 +58,10 @@ void BackupCopy::writeSqlite(const QString& sourceFile, const QString& tempFile)
     do {
         rc = sqlite3_backup_step(backup, 256);
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) QThread::msleep(20);
+        if (progress) {
+            const int total = sqlite3_backup_pagecount(backup);
+            progress(total - sqlite3_backup_remaining(backup), total);
+        }
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE) fail(QStringLiteral("备份失败"), dst.h);
@@ -65,14 +70,17 @@ void BackupCopy::writeSqlite(const QString& sourceFile, const QString& tempFile)
         fail(QStringLiteral("备份失败"), dst.h);
 }
 
-void BackupCopy::writeSnapshot(Database& db, const QString& tempFile) {
+void BackupCopy::writeSnapshot(Database& db, const QString& tempFile, const Progress& progress) {
     auto copy =
         Database::open(QStringLiteral("sqlite:") + tempFile, Database::OpenMode::CreateIfMissing);
     Transaction tx(*copy);
     // Every table is read in one snapshot: a note issued on another workstation while the copy
     // runs is in the copy whole (header, lines, stock, counter) or not at all.
     ReadSnapshot snapshot(db);
-    for (const QString& table : Schema::tableNames()) {
+    const QStringList tables = Schema::tableNames();
+    qint64 tablesDone = 0;
+    for (const QString& table : tables) {
+        if (progress) progress(tablesDone++, tables.size());
         if (table == QLatin1String("dd_schema")) continue;
         const QStringList columns = Schema::columnNames(table);
         copy->exec(QStringLiteral("DELETE FROM ") + table);
@@ -92,6 +100,7 @@ void BackupCopy::writeSnapshot(Database& db, const QString& tempFile) {
         }
     }
     tx.commit();
+    if (progress) progress(tables.size(), tables.size());
     copy.reset();
     SqliteHandle h;
     if (sqlite3_open_v2(tempFile.toUtf8().constData(), &h.h, SQLITE_OPEN_READWRITE, nullptr) !=
@@ -100,7 +109,22 @@ void BackupCopy::writeSnapshot(Database& db, const QString& tempFile) {
         fail(QStringLiteral("备份失败"), h.h);
 }
 
-void BackupCopy::write(Database& db, const QString& targetFile) {
+void BackupCopy::write(Database& db, const QString& targetFile, const Progress& progress) {
+    writeVia(targetFile, [&](const QString& temp) {
+        if (db.isSqlite())
+            writeSqlite(db.filePath(), temp, progress);
+        else
+            writeSnapshot(db, temp, progress);
+    });
+}
+
+void BackupCopy::writeFile(const QString& sourceFile, const QString& targetFile,
+                           const Progress& progress) {
+    writeVia(targetFile, [&](const QString& temp) { writeSqlite(sourceFile, temp, progress); });
+}
+
+void BackupCopy::writeVia(const QString& targetFile,
+                          const std::function<void(const QString& temp)>& fill) {
     const QFileInfo target(targetFile);
     if (!QDir().mkpath(target.absolutePath()))
         throw DbError(QStringLiteral("无法创建备份文件夹 %1")
@@ -108,10 +132,7 @@ void BackupCopy::write(Database& db, const QString& targetFile) {
     const QString temp = target.absoluteFilePath() + QStringLiteral(".part");
     removeSideFiles(temp);
     try {
-        if (db.isSqlite())
-            writeSqlite(db.filePath(), temp);
-        else
-            writeSnapshot(db, temp);
+        fill(temp);
     } catch (...) {
         removeSideFiles(temp);
         throw;

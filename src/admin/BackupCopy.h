@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace dd {
 
@@ -16,12 +17,22 @@ class Database;
 // replaced by a complete one.
 class BackupCopy {
 public:
+    // How far a copy is: `done` of `total` steps (pages of a SQLite file, tables of a snapshot).
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+
     // Throws DbError with the engine's message when the copy cannot be made.
-    static void write(Database& db, const QString& targetFile);
+    static void write(Database& db, const QString& targetFile, const Progress& progress = {});
+    // The same for a SQLite file that no Database of this process has open.
+    static void writeFile(const QString& sourceFile, const QString& targetFile,
+                          const Progress& progress = {});
 
 private:
-    static void writeSqlite(const QString& sourceFile, const QString& tempFile);
-    static void writeSnapshot(Database& db, const QString& tempFile);
+    static void writeSqlite(const QString& sourceFile, const QString& tempFile,
+                            const Progress& progress);
+    static void writeSnapshot(Database& db, const QString& tempFile, const Progress& progress);
+    // Writes through `fill` into a temporary file beside `targetFile`, then moves it over.
+    static void writeVia(const QString& targetFile,
+                         const std::function<void(const QString& temp)>& fill);
 };
 
 }  // namespace dd

@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QSet>
 #include <QStatusBar>
 #include <QStyle>
@@ -19,9 +20,13 @@
 
 #include "AppStyle.h"
 #include "HelpMenu.h"
+#include "admin/BackupRestoreDialog.h"
 #include "admin/ExitBackup.h"
+#include "admin/InterfaceSettingsDialog.h"
+#include "admin/SystemSettingsDialog.h"
 #include "admin/UserManagement.h"
 #include "cheques/ChequeScreen.h"
+#include "core/NumberGenerator.h"
 #include "data/Settings.h"
 #include "widgets/ScreenMemory.h"
 
@@ -113,11 +118,13 @@ QList<MainWindow::Launcher> MainWindow::defaultToolbar() {
          [](MainWindow& w) { w.openUserManagement(); }},
         {QStringLiteral("客户资料&U"), Action::OpenCustomerMaintenance, openCustomerList},
         {QStringLiteral("供应商&G"), std::nullopt, openSuppliers},
-        {QStringLiteral("系统设置&S"), Action::OpenSystemSettings, nullptr},
-        {QStringLiteral("界面设置&C"), Action::OpenInterfaceSettings, nullptr},
+        {QStringLiteral("系统设置&S"), Action::OpenSystemSettings,
+         [](MainWindow& w) { w.openSystemSettings(); }},
+        {QStringLiteral("界面设置&C"), Action::OpenInterfaceSettings,
+         [](MainWindow& w) { w.openInterfaceSettings(); }},
         {QStringLiteral("报表设置&P"), std::nullopt,
          [](MainWindow& w) { w.openFormatMaintenance(); }},
-        {QStringLiteral("备份/恢复"), std::nullopt, nullptr},
+        {QStringLiteral("备份/恢复"), std::nullopt, [](MainWindow& w) { w.openBackupRestore(); }},
         // Alt+Z is the catalogue's: the cheque screen takes Alt+B.
         {QStringLiteral("支票打印&B"), std::nullopt,
          [](MainWindow& w) {
@@ -387,6 +394,70 @@ void MainWindow::openUserManagement() {
 void MainWindow::openFormatMaintenance() {
     FormatChooser chooser(m_ctx, FormatChooser::Mode::Maintenance, this);
     chooser.exec();
+}
+
+bool MainWindow::askCompanyDataOnce() {
+    const QString asked = QStringLiteral("已填公司资料");
+    if (!Rights::allows(m_ctx.session, Action::OpenSystemSettings) ||
+        Settings(m_ctx.db).flag(asked))
+        return false;
+    // Asked once: a firm that closes the screen finds it again under "系统设置&S".
+    Settings(m_ctx.db).set(asked, true);
+    openSystemSettings(true);
+    return true;
+}
+
+void MainWindow::openSystemSettings(bool firstStart) {
+    SystemSettingsDialog dialog(m_ctx, this);
+    if (firstStart) dialog.showWelcome();
+    connect(&dialog, &SystemSettingsDialog::saved, this, [this] {
+        const Settings settings(m_ctx.db);
+        const QString company = settings.text(QStringLiteral("中文简称"));
+        setWindowTitle(company.isEmpty() ? QStringLiteral("送货单管理 标准版")
+                                         : QStringLiteral("送货单管理 标准版 - %1").arg(company));
+        if (m_desk) m_desk->setCustomerCardVisible(settings.flag(QStringLiteral("是否显示客户")));
+    });
+    connect(&dialog, &SystemSettingsDialog::numberingChanged, this, [this](bool typedByHand) {
+        if (!m_desk) return;
+        m_desk->setNoteNumberEditable(typedByHand);
+        if (!typedByHand)
+            m_desk->setNoteNumber(NumberGenerator(m_ctx.db, m_ctx.clock).generateDelivery());
+    });
+    connect(&dialog, &SystemSettingsDialog::nextNumberChanged, this, [this](const QString& next) {
+        if (m_desk && !next.isEmpty()) m_desk->setNoteNumber(next);
+    });
+    connect(&dialog, &SystemSettingsDialog::systemReset, this, [this](const QString& next) {
+        m_tabs->setCurrentIndex(0);
+        if (m_desk) {
+            m_desk->customerPanel()->rebuild();
+            if (!next.isEmpty()) m_desk->setNoteNumber(next);
+        }
+        if (m_records) m_records->reload();
+    });
+    // As large as the screen (the screen is laid out for 1366×768).
+    if (QScreen* s = screen()) dialog.setGeometry(s->availableGeometry());
+    dialog.exec();
+}
+
+void MainWindow::openInterfaceSettings() {
+    InterfaceSettingsDialog dialog(m_ctx, this);
+    connect(&dialog, &InterfaceSettingsDialog::saved, this, [this] {
+        if (m_desk) m_desk->applyScreenLabels();
+        if (m_records) m_records->applyScreenLabels();
+    });
+    dialog.exec();
+}
+
+void MainWindow::openBackupRestore() {
+    BackupRestoreDialog dialog(m_ctx, this);
+    dialog.exec();
+    if (dialog.wasRestored()) restartAfterRestore();
+}
+
+void MainWindow::restartAfterRestore() {
+    m_restart = true;
+    m_exitBackup = false;
+    close();
 }
 
 void MainWindow::showHelpMenu() {

@@ -72,6 +72,21 @@ public:
     // Writing the day's backup when the window closes (on by default).
     void setExitBackupEnabled(bool on) { m_exitBackup = on; }
 
+    // "系统设置&S"; at the first start of a new database it opens by itself for the company data.
+    void openSystemSettings(bool firstStart = false);
+    // The first start of a new database: the system settings open once so that a 管理 user
+    // enters the company data printed on every note. False when nothing was to be asked.
+    bool askCompanyDataOnce();
+    // "界面设置&C": which product columns show and the captions of columns and labels; the
+    // desk and the records take new captions at once.
+    void openInterfaceSettings();
+    // "备份/恢复": the backup and restore screens.
+    void openBackupRestore();
+    // After a restore the window closes (without the day's backup, which would replace a copy
+    // of the data the restore just replaced) and the program opens the database again.
+    bool restartRequested() const { return m_restart; }
+    void restartAfterRestore();
+
 Q_SIGNALS:
     // After start-up: the record search takes its date range, grids their labels and pick lists.
     void started(const dd::ShellState& state);
@@ -100,6 +115,7 @@ private:
     bool m_exitBackup = true;
     bool m_backupWritten = false;
     bool m_geometryRemembered = false;
+    bool m_restart = false;
 };
 
 }  // namespace dd

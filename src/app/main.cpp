@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 
 #include "MainWindow.h"
@@ -165,17 +166,35 @@ int main(int argc, char** argv) {
     dd::RunMarker marker(folder);
     if (marker.start()) checkAfterUncleanExit(url);
 
-    dd::LoginDialog login(*db);
-    if (login.exec() != QDialog::Accepted) return 0;
+    // A restore replaces the database under the window: the window closes, the database is
+    // opened again (an older backup is upgraded) and the login asked anew.
+    for (;;) {
+        dd::LoginDialog login(*db);
+        if (login.exec() != QDialog::Accepted) return 0;
 
-    dd::AppContext ctx{*db, login.session(), dd::Clock::system(), folder};
-    dd::MainWindow window(ctx);
-    try {
-        window.start();
-    } catch (const dd::DbError& e) {
-        QMessageBox::critical(nullptr, QStringLiteral("信息"), e.message());
-        return 1;
+        dd::AppContext ctx{*db, login.session(), dd::Clock::system(), folder};
+        {
+            dd::MainWindow window(ctx);
+            try {
+                window.start();
+            } catch (const dd::DbError& e) {
+                QMessageBox::critical(nullptr, QStringLiteral("信息"), e.message());
+                return 1;
+            }
+            window.showRemembered();
+            QTimer::singleShot(0, &window, [&window] { window.askCompanyDataOnce(); });
+            const int rc = app.exec();
+            if (!window.restartRequested()) return rc;
+        }
+        db.reset();
+        try {
+            db = dd::Database::open(url, dd::Database::OpenMode::MustExist, feedback);
+        } catch (const dd::DbError& e) {
+            progress.reset();
+            QMessageBox::critical(nullptr, QStringLiteral("信息"),
+                                  QStringLiteral("无法打开数据库 %1\n\n%2").arg(url, e.message()));
+            return 1;
+        }
+        progress.reset();
     }
-    window.showRemembered();
-    return app.exec();
 }

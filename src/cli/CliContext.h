@@ -66,6 +66,8 @@ public:
     // For `check`: opens the database without writing anything, not even an upgrade, and logs in
     // when the damage allows reading the users.
     Database& readOnlyDb();
+    // Closes the database (the session stays): nothing of this command holds the file open.
+    void closeDb() { m_db.reset(); }
     const Clock& clock();
     // The user the command acts as, checked like the program's login when the database is opened:
     // --user with its password. Without --user the command acts as "Admin", but only while no
@@ -124,6 +126,7 @@ struct Command {
 using CommandTable = std::map<QString, Command>;
 
 void addDataCommands(CommandTable& table);
+void addAdminCommands(CommandTable& table);
 void addReportCommands(CommandTable& table);
 void addUserCommands(CommandTable& table);
 void addMasterDataCommands(CommandTable& table);

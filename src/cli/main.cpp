@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
 
     CommandTable table;
     addDataCommands(table);
+    addAdminCommands(table);
     addReportCommands(table);
     addUserCommands(table);
     addMasterDataCommands(table);

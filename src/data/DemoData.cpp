@@ -52,7 +52,7 @@ void DemoData::fillSmall(Database& db, const Clock& clock) {
 
     db.exec(QStringLiteral("UPDATE 销货单位 SET 中文名称 = :n, 中文简称 = :s, 公司地址 = :a, "
                            "公司电话 = :t, 公司传真 = :f, 联系人 = :c, 手机 = :m, 开单人 = :k, "
-                           "送货人 = :d, 送货单备注 = :r"),
+                           "送货人 = :d, 送货单备注 = :r, 已填公司资料 = :done"),
             {{"n", QStringLiteral("上海鑫达五金机电有限公司")},
              {"s", QStringLiteral("鑫达五金")},
              {"a", QStringLiteral("上海市闵行区七莘路1888号")},
@@ -62,7 +62,8 @@ void DemoData::fillSmall(Database& db, const Clock& clock) {
              {"m", QStringLiteral("13901234567")},
              {"k", QStringLiteral("小李")},
              {"d", QStringLiteral("老王")},
-             {"r", QStringLiteral("货物请当面点清, 如有质量问题请于三日内联系。")}});
+             {"r", QStringLiteral("货物请当面点清, 如有质量问题请于三日内联系。")},
+             {"done", true}});
 
     // Products.
     QSqlQuery insertProduct(db.handle());

@@ -293,7 +293,9 @@ std::vector<Table> tables() {
                   {"开户行及帐号", T},
                   // Sane bounds of typed quantities and prices (empty: the program's defaults).
                   {"数量上限", NUM},
-                  {"单价上限", NUM}}});
+                  {"单价上限", NUM},
+                  // False until the firm's data were asked for at the first start.
+                  {"已填公司资料", BOOL}}});
 
     std::vector<Column> setlm;
     for (const char* c : kLabelColumns) {
@@ -478,6 +480,45 @@ QStringList Schema::columnNames(const QString& table) {
         for (const Column& c : t.columns)
             names << QString::fromUtf8(c.name);
         return names;
+    }
+    return {};
+}
+
+QMetaType::Type Schema::valueType(const QString& table, const QString& column) {
+    for (const Table& t : tables()) {
+        if (table.compare(QString::fromUtf8(t.name), Qt::CaseInsensitive) != 0) continue;
+        for (const Column& c : t.columns) {
+            if (column != QString::fromUtf8(c.name)) continue;
+            switch (c.type) {
+                case Type::Bool:
+                    return QMetaType::Bool;
+                case Type::Integer:
+                case Type::AutoNumber:
+                    return QMetaType::LongLong;
+                case Type::Double:
+                case Type::Money:
+                case Type::Number:
+                    return QMetaType::Double;
+                case Type::Date:
+                    return QMetaType::QDate;
+                case Type::DateTime:
+                    return QMetaType::QDateTime;
+                case Type::Binary:
+                    return QMetaType::QByteArray;
+                case Type::Text:
+                case Type::LongText:
+                    return QMetaType::QString;
+            }
+        }
+    }
+    return QMetaType::QString;
+}
+
+QString Schema::autoNumberColumn(const QString& table) {
+    for (const Table& t : tables()) {
+        if (table.compare(QString::fromUtf8(t.name), Qt::CaseInsensitive) != 0) continue;
+        for (const Column& c : t.columns)
+            if (c.type == Type::AutoNumber) return QString::fromUtf8(c.name);
     }
     return {};
 }
@@ -667,6 +708,15 @@ void upgradeVersion5(Database& db) {
     BuiltinTemplates::addFormat(db, BuiltinTemplates::defaultFormatName());
 }
 
+// Version 9: whether the company data were asked for at the first start; a database that was
+// already in use has its data.
+void upgradeVersion9(Database& db) {
+    if (Schema::hasColumn(db, QStringLiteral("销货单位"), QStringLiteral("已填公司资料"))) return;
+    db.exec(QStringLiteral("ALTER TABLE 销货单位 ADD COLUMN 已填公司资料 %1")
+                .arg(sqlType(Column{"已填公司资料", BOOL}, db.isPostgres())));
+    db.exec(QStringLiteral("UPDATE 销货单位 SET 已填公司资料 = :t"), {{QStringLiteral("t"), true}});
+}
+
 struct UpgradeStep {
     int version;
     void (*run)(Database&);
@@ -684,6 +734,7 @@ const UpgradeStep kUpgrades[] = {
     {4, hashPlainPasswords},
     {5, upgradeVersion5},
     {Schema::kSearchIndexVersion, upgradeSearchIndex},
+    {9, upgradeVersion9},
 };
 
 }  // namespace
@@ -698,18 +749,19 @@ void Schema::upgrade(Database& db, int from) {
 }
 
 void Schema::seed(Database& db) {
-    db.exec(QStringLiteral(
-                "INSERT INTO 销货单位 (中文名称, 中文简称, 月天格式, 自定格式, 是否生成单号, "
-                "小数位数, 是否打印标志, 打印用户名, 是否删除, 是否显示客户, 不显示单价, "
-                "标准主题, 是否追加, 是否追加进货商品, 是否提示扣库存, 默认格式) VALUES "
-                "(:name, :short, :rule, :prefix, :f, 2, :f, :f, :f, :t, :f, :t, :f, :f, :f, :fmt)"),
-            {{QStringLiteral("name"), QStringLiteral("我的公司")},
-             {QStringLiteral("short"), QStringLiteral("我的公司")},
-             {QStringLiteral("rule"), QStringLiteral("每月从1开始")},
-             {QStringLiteral("prefix"), QString()},
-             {QStringLiteral("f"), false},
-             {QStringLiteral("t"), true},
-             {QStringLiteral("fmt"), QString()}});
+    db.exec(
+        QStringLiteral(
+            "INSERT INTO 销货单位 (中文名称, 中文简称, 月天格式, 自定格式, 是否生成单号, "
+            "小数位数, 是否打印标志, 打印用户名, 是否删除, 是否显示客户, 不显示单价, "
+            "标准主题, 是否追加, 是否追加进货商品, 是否提示扣库存, 默认格式, 已填公司资料) VALUES "
+            "(:name, :short, :rule, :prefix, :f, 2, :f, :f, :f, :t, :f, :t, :f, :f, :f, :fmt, :f)"),
+        {{QStringLiteral("name"), QStringLiteral("我的公司")},
+         {QStringLiteral("short"), QStringLiteral("我的公司")},
+         {QStringLiteral("rule"), QStringLiteral("每月从1开始")},
+         {QStringLiteral("prefix"), QString()},
+         {QStringLiteral("f"), false},
+         {QStringLiteral("t"), true},
+         {QStringLiteral("fmt"), QString()}});
     db.exec(
         QStringLiteral("INSERT INTO djno (送货单号, 送货单日期, 进仓单号, 进仓单日期, 订单单号, "
                        "订单日期, 采购单号) VALUES (1, '', 1, '', 1, '', 1)"));

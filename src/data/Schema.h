@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -13,8 +14,9 @@ class Schema {
 public:
     // Versions: 1 the first schema; 2 order-line references and row keys; 3 supplier and
     // basic-data row keys, selection ticks; 4 passwords hashed; 5 entry bounds in the settings
-    // row and the general delivery note; 8 the record search index.
-    static constexpr int kCurrentVersion = 8;
+    // row and the general delivery note; 8 the record search index; 9 whether the company data
+    // were asked for at the first start.
+    static constexpr int kCurrentVersion = 9;
     // The version whose upgrade builds the record search index.
     static constexpr int kSearchIndexVersion = 8;
 
@@ -38,6 +40,13 @@ public:
 
     // Column names of one table, in order; empty for an unknown table.
     static QStringList columnNames(const QString& table);
+
+    // How a column's values are held, for copying rows between engines: Bool, Int (whole
+    // numbers and autonumbers), Double (numbers and money), QDate, QDateTime, QByteArray or
+    // QString; QString for a column the schema does not have.
+    static QMetaType::Type valueType(const QString& table, const QString& column);
+    // The autonumber column of a table (its row key), empty when it has none.
+    static QString autoNumberColumn(const QString& table);
 
     // The declared width of a text column in characters (PostgreSQL enforces it, SQLite does
     // not, so input is checked against it on both); 0 for a column of unlimited text or of

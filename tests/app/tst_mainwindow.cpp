@@ -1,5 +1,8 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -11,11 +14,14 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
 #include "ScreenFixture.h"
 #include "TempDatabase.h"
+#include "admin/InterfaceSettingsDialog.h"
+#include "admin/SystemSettingsDialog.h"
 #include "admin/Users.h"
 #include "app/GuideWindow.h"
 #include "app/HelpMenu.h"
@@ -27,8 +33,12 @@
 #include "data/Version.h"
 #include "desk/CustomerPanel.h"
 #include "desk/DeskPage.h"
+#include "printing/CompanyHeader.h"
 #include "records/RecordListModel.h"
 #include "records/RecordsPage.h"
+#include "reports/CustomerStatement.h"
+#include "reports/StatisticsScreen.h"
+#include "widgets/DataGrid.h"
 #include "widgets/MessageBoxes.h"
 
 using namespace dd;
@@ -340,6 +350,133 @@ private Q_SLOTS:
         auto db = Database::open(QStringLiteral("sqlite:") + copy, Database::OpenMode::MustExist);
         QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM usertable")).toInt(), 1);
         QVERIFY(!t->scalar(QStringLiteral("SELECT bk_time FROM bktime")).toString().isEmpty());
+    }
+
+    // A new database asks a 管理 user once for the company data, which then head every note.
+    void firstStartAsksForTheCompanyOnce() {
+        test::TempDatabase t;
+        QTemporaryDir data;
+        FixedClock clock(QDate(2026, 12, 12));
+        AppContext clerk{t.db(), Session{QStringLiteral("小王"), QStringLiteral("操作")}, clock,
+                         data.path()};
+        {
+            MainWindow w(clerk);
+            w.setExitBackupEnabled(false);
+            w.start();
+            QVERIFY(!w.askCompanyDataOnce());  // not for a clerk: the 管理 user is asked later
+        }
+        AppContext ctx{t.db(), Session{QStringLiteral("Admin"), QStringLiteral("管理")}, clock,
+                       data.path()};
+        MainWindow w(ctx);
+        w.setExitBackupEnabled(false);
+        w.start();
+        QVERIFY(test::ScreenFixture::show(&w));
+        bool typed = false;
+        QTimer typist;
+        typist.setInterval(20);
+        connect(&typist, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<SystemSettingsDialog*>(QApplication::activeModalWidget());
+            if (!dialog || typed || !dialog->isActiveWindow()) return;
+            typed = true;
+            QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("welcome"))->isVisible());
+            // The company name has the keyboard, its seeded text selected: typing replaces it.
+            test::type(QStringLiteral("Hengtong Pipes"));
+            test::press(Qt::Key_Return);
+            test::press(Qt::Key_Return);
+            test::type(QStringLiteral("Hangzhou"));
+            test::press(Qt::Key_T, Qt::AltModifier);
+        });
+        typist.start();
+        QVERIFY(w.askCompanyDataOnce());
+        QVERIFY(typed);
+        const CompanyHeader header = CompanyHeader::read(t.db());
+        QCOMPARE(header.name, QStringLiteral("Hengtong Pipes"));
+        QCOMPARE(Settings(t.db()).text(QStringLiteral("公司地址")), QStringLiteral("Hangzhou"));
+        QVERIFY(!w.askCompanyDataOnce());
+    }
+
+    // One new caption for 送货车牌 reaches the desk's label, the record list's column, both filter
+    // labels, the statistics column and the statement box; emptied, the defaults come back.
+    void captionReachesEveryPlace() {
+        test::TempDatabase t;
+        QTemporaryDir data;
+        FixedClock clock(QDate(2026, 12, 12));
+        AppContext ctx{t.db(), Session{QStringLiteral("Admin"), QStringLiteral("管理")}, clock,
+                       data.path()};
+        MainWindow w(ctx);
+        w.setExitBackupEnabled(false);
+        w.start();
+        QVERIFY(test::ScreenFixture::show(&w));
+        const auto labelsWith = [](QWidget* in, const QString& text) {
+            int n = 0;
+            for (QLabel* l : in->findChildren<QLabel*>())
+                n += l->text().remove(QLatin1Char('&')) == text;
+            return n;
+        };
+        const auto setCaptions = [&](const QString& plate, bool quantityShown) {
+            QTimer typist;
+            typist.setInterval(20);
+            bool done = false;
+            connect(&typist, &QTimer::timeout, [&] {
+                auto* dialog =
+                    qobject_cast<InterfaceSettingsDialog*>(QApplication::activeModalWidget());
+                if (!dialog || done || !dialog->isActiveWindow()) return;
+                done = true;
+                dialog->captionBox(QStringLiteral("送货车牌"))->setFocus();
+                dialog->captionBox(QStringLiteral("送货车牌"))->clear();
+                test::type(plate);
+                test::press(Qt::Key_Return);
+                dialog->shownBox(QStringLiteral("数量"))->setChecked(quantityShown);
+                test::press(Qt::Key_T, Qt::AltModifier);
+                QCOMPARE(MessageBoxes::last().text, QStringLiteral("设置已经保存！"));
+                test::press(Qt::Key_Escape);
+            });
+            typist.start();
+            w.openInterfaceSettings();
+            QVERIFY(done);
+        };
+
+        setCaptions(QStringLiteral("Truck"), false);
+        DeskPage* desk = w.findChild<DeskPage*>();
+        QCOMPARE(labelsWith(desk, QStringLiteral("Truck")), 1);
+        QCOMPARE(labelsWith(desk, QStringLiteral("送货车牌")), 0);
+        QCOMPARE(w.recordsPage()->recordGrid()->caption(QStringLiteral("送货车牌")),
+                 QStringLiteral("Truck"));
+        QCOMPARE(labelsWith(w.recordsPage(), QStringLiteral("Truck")), 1);
+        QVERIFY(!w.recordsPage()->lineGrid()->isColumnVisible(QStringLiteral("数量")));
+        QVERIFY(ReportCaptions::statisticsGrid(t.db()).values().contains(QStringLiteral("Truck")));
+        QVERIFY(ReportCaptions::statementBoxes(t.db()).values().contains(QStringLiteral("Truck")));
+        {
+            StatisticsScreen statistics(ctx);
+            QCOMPARE(labelsWith(&statistics, QStringLiteral("Truck：")), 1);
+        }
+
+        // Emptied: the defaults everywhere again.
+        setCaptions(QString(), true);
+        QCOMPARE(labelsWith(desk, QStringLiteral("送货车牌")), 1);
+        QVERIFY(w.recordsPage()->lineGrid()->isColumnVisible(QStringLiteral("数量")));
+        QCOMPARE(w.recordsPage()->recordGrid()->caption(QStringLiteral("送货车牌")),
+                 QStringLiteral("送货车牌"));
+        QCOMPARE(labelsWith(w.recordsPage(), QStringLiteral("车牌")), 1);
+        QVERIFY(!ReportCaptions::statisticsGrid(t.db()).values().contains(QStringLiteral("Truck")));
+    }
+
+    // After a restore the window closes for the program to open the database again, without
+    // the day's backup (which would overwrite a copy with the data just replaced).
+    void restoreClosesForARestart() {
+        test::TempDatabase t;
+        QTemporaryDir data;
+        FixedClock clock(QDate(2026, 12, 12));
+        AppContext ctx{t.db(), Session{QStringLiteral("Admin"), QStringLiteral("管理")}, clock,
+                       data.path()};
+        MainWindow w(ctx);
+        w.start();
+        w.show();
+        QVERIFY(!w.restartRequested());
+        w.restartAfterRestore();
+        QVERIFY(w.restartRequested());
+        QVERIFY(!w.isVisible());
+        QVERIFY(!QFileInfo::exists(data.filePath(QStringLiteral("数据备份/20261212/kxdb.db"))));
     }
 
     // The keyboard from the start: the customer tree has it, and every toolbar accelerator shown

@@ -5,8 +5,11 @@
 // DD_MONKEY_SEED replays a run (the seed is printed with every failure), DD_MONKEY_EVENTS sets the
 // number of events per screen.
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -15,8 +18,12 @@
 #include <QtTest>
 
 #include "ScreenFixture.h"
+#include "admin/BackupDialog.h"
+#include "admin/InterfaceSettingsDialog.h"
+#include "admin/SystemSettingsDialog.h"
 #include "admin/UserManagement.h"
 #include "admin/Users.h"
+#include "data/Settings.h"
 #include "desk/CustomerPanel.h"
 #include "desk/DeliveryPickerDialogs.h"
 #include "desk/DeskPage.h"
@@ -299,6 +306,9 @@ private slots:
     void users();
     void customers();
     void basicData();
+    void systemSettings();
+    void backup();
+    void interfaceSettings();
 };
 
 void TestMonkey::desk() {
@@ -668,6 +678,139 @@ void TestMonkey::basicData() {
     // Alive: the kinds are still listed.
     editor->reload();
     QVERIFY(editor->kindsGrid()->rowCount() > 0);
+}
+
+void TestMonkey::systemSettings() {
+    ScreenFixture f;
+    QTemporaryDir data;
+    AppContext& ctx = f.context(ScreenFixture::admin(), data.path());
+    Database& db = ctx.db;
+    seedProducts(db);
+    const qint64 psid = addCustomer(db, "上海五金");
+    addWorkingLine(db, psid, "上海五金", {"6901234510001", "螺丝1", 2, 2.5});
+    addNote(db, "2026120001", "上海五金", "已打印", {{"6901234510001", "螺丝1", 2, 2.5}});
+    std::unique_ptr<SystemSettingsDialog> w;
+    QList<QWidget*> boxes;
+    auto open = [&] {
+        w = std::make_unique<SystemSettingsDialog>(ctx);
+        QVERIFY(ScreenFixture::show(w.get()));
+        boxes.clear();
+        for (const char* column : {"中文名称", "公司地址", "月天格式", "自定格式", "是否生成单号",
+                                   "是否删除", "小数位数"})
+            boxes << w->editor(QString::fromUtf8(column));
+        boxes << w->counterBox() << w->button(QStringLiteral("系统初始化"))
+              << w->basicData()->kindsGrid()->view();
+    };
+    open();
+    Monkey m(seedOf("system settings"), QStringLiteral("system settings"), w.get());
+    m.grid = w->basicData()->entriesGrid();
+    m.codes = {QStringLiteral("杭州恒通"), QStringLiteral("每天从1开始"), QStringLiteral("41")};
+    // T: save and close; A, E, D, S: the basic-data editor's buttons.
+    m.accelerators = {Qt::Key_T, Qt::Key_A, Qt::Key_E, Qt::Key_D, Qt::Key_S};
+    m.clickable = boxes;
+    m.afterEvent = [&] {
+        if (!w->isVisible()) {
+            open();
+            m.window = w.get();
+            m.grid = w->basicData()->entriesGrid();
+            m.clickable = boxes;
+        }
+    };
+    m.run(eventCount());
+    w.reset();
+    m.settle();
+    // One settings row, with a rule the numbering knows, and a prefix when the rule needs one.
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM 销货单位").toInt(), 1);
+    const Settings settings(db);
+    const QString rule = settings.text("月天格式");
+    QVERIFY2(QStringList({Settings::ruleMonthly(), Settings::ruleDaily(), Settings::ruleCustom(),
+                          Settings::ruleMonthlyRunning()})
+                 .contains(rule),
+             qPrintable(m.failure("rule " + rule)));
+    if (rule == Settings::ruleCustom())
+        QVERIFY2(!settings.text("自定格式").trimmed().isEmpty(),
+                 qPrintable(m.failure("no prefix")));
+    // A reset, if one was answered Yes twice, went the whole way.
+    QVERIFY(inconsistencies(db, stockByCode(db), noteNumbers(db)).isEmpty());
+    const int customers = db.scalar("SELECT COUNT(*) FROM cust").toInt();
+    QVERIFY2(customers == 1 || db.scalar("SELECT COUNT(*) FROM shd").toInt() == 1,
+             qPrintable(m.failure("half a reset")));
+    // Alive: the screen opens on what is stored.
+    open();
+    QCOMPARE(qobject_cast<QLineEdit*>(w->editor("中文名称"))->text(), settings.text("中文名称"));
+}
+
+void TestMonkey::backup() {
+    ScreenFixture f;
+    QTemporaryDir data;
+    AppContext& ctx = f.context(ScreenFixture::admin(), data.path());
+    seedProducts(ctx.db);
+    std::unique_ptr<BackupDialog> w;
+    auto open = [&] {
+        w = std::make_unique<BackupDialog>(ctx);
+        w->setFolderChooser([&](const QString&) { return data.filePath("chosen"); });
+        QVERIFY(ScreenFixture::show(w.get(), w->sizeHint()));
+    };
+    open();
+    Monkey m(seedOf("backup"), QStringLiteral("backup"), w.get());
+    m.afterEvent = [&] {
+        if (!w->isVisible()) {
+            open();
+            m.window = w.get();
+        }
+        m.clickable = {w->pathBox()};
+        m.clickable << w->backupButton();
+    };
+    m.run(eventCount() / 4);
+    w.reset();
+    m.settle();
+    // Every copy written is a whole database of ours, with nothing half-written beside it.
+    for (const QString& folder : {data.filePath("数据备份/20261212"), data.filePath("chosen")}) {
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        if (files.isEmpty()) continue;
+        QCOMPARE(files, QStringList{QStringLiteral("kxdb.db")});
+        auto copy = Database::open(QStringLiteral("sqlite:") + folder + QStringLiteral("/kxdb.db"));
+        QCOMPARE(copy->scalar("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+        QCOMPARE(copy->scalar("SELECT COUNT(*) FROM sp").toInt(), 12);
+    }
+}
+
+void TestMonkey::interfaceSettings() {
+    ScreenFixture f;
+    Database& db = f.db();
+    std::unique_ptr<InterfaceSettingsDialog> w;
+    auto open = [&] {
+        w = std::make_unique<InterfaceSettingsDialog>(f.ctx());
+        QVERIFY(ScreenFixture::show(w.get(), w->sizeHint()));
+    };
+    open();
+    ScreenFixture::screenshot(w.get(), QStringLiteral("interface-settings"));
+    QVERIFY(w->sizeHint().width() <= 1366 && w->sizeHint().height() <= 740);
+    Monkey m(seedOf("interface settings"), QStringLiteral("interface settings"), w.get());
+    m.codes = {QStringLiteral("车号"), QStringLiteral("价格"), QStringLiteral("")};
+    // T: save, X: close.
+    m.accelerators = {Qt::Key_T, Qt::Key_X};
+    m.afterEvent = [&] {
+        if (!w->isVisible()) {
+            open();
+            m.window = w.get();
+        }
+        m.clickable = {w->captionBox(QStringLiteral("送货车牌")),
+                       w->captionBox(QStringLiteral("售价"))};
+        m.clickable << w->shownBox(QStringLiteral("数量"));
+    };
+    m.run(eventCount() / 2);
+    w.reset();
+    m.settle();
+    // One row, and every caption one line of at most 20 characters.
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM setlm").toInt(), 1);
+    QSqlQuery q = db.query(QStringLiteral("SELECT * FROM setlm"));
+    QVERIFY(q.next());
+    for (int i = 0; i < q.record().count(); ++i) {
+        const QString v = q.value(i).toString();
+        QVERIFY2(v.size() <= 20 && !v.contains(QLatin1Char('\n')),
+                 qPrintable(m.failure(q.record().fieldName(i) + QStringLiteral(": ") + v)));
+    }
 }
 
 QTEST_MAIN(TestMonkey)

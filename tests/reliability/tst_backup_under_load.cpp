@@ -6,6 +6,7 @@
 #include "TempDatabase.h"
 #include "Workload.h"
 #include "admin/BackupCopy.h"
+#include "admin/Restore.h"
 
 using namespace dd;
 using dd::test::TempDatabase;
@@ -39,6 +40,10 @@ private Q_SLOTS:
 
         int midway = 0;
         for (const QString& file : copies) {
+            // Each copy is one a restore accepts: whole, ours, of this version.
+            const Outcome<int> restorable = Restore::check(file);
+            QVERIFY2(restorable.ok(),
+                     qPrintable(file + QLatin1Char(' ') + restorable.refusal().message));
             auto copy =
                 Database::connect(QStringLiteral("sqlite:") + file, Database::Access::ReadOnly);
             const QString problems = reliability::issuedStateProblems(*copy, int(customers.size()));
