@@ -55,23 +55,7 @@ PurchaseReconciliationScreen::PurchaseReconciliationScreen(AppContext& ctx, QWid
 }
 
 void PurchaseReconciliationScreen::open(AppContext& ctx, QWidget* parent) {
-    auto* s =
-        parent->findChild<PurchaseReconciliationScreen*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!s) s = new PurchaseReconciliationScreen(ctx, parent);
-    s->setModal(false);
-    s->show();
-    s->raise();
-    s->activateWindow();
-}
-
-void PurchaseReconciliationScreen::showEvent(QShowEvent* event) {
-    // The calendars start on the last thirty days; the boxes keep what they hold.
-    const QDate today = m_ctx.clock.today();
-    filterBox(kFrom)->setDefaultDay(today.addDays(-30));
-    filterBox(kTo)->setDefaultDay(today);
-    loadFilterValues();
-    ReportScreen::showEvent(event);
-    filterBox(kFrom)->edit()->setFocus();
+    showModeless<PurchaseReconciliationScreen>(ctx, parent);
 }
 
 PurchaseFilter PurchaseReconciliationScreen::filter() const {

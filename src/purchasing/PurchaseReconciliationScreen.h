@@ -21,9 +21,6 @@ public:
     void exportReport();
     // "打印对账单&P": runs the query and shows the filled statement in the print preview.
     bool printStatement();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace dd

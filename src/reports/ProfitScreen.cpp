@@ -49,16 +49,6 @@ ProfitScreen::ProfitScreen(AppContext& ctx, QWidget* parent)
     resize(1200, 680);
 }
 
-void ProfitScreen::showEvent(QShowEvent* event) {
-    const QDate today = m_ctx.clock.today();
-    filterBox(QStringLiteral("日期从"))->setDefaultDay(today.addDays(-30));
-    filterBox(QStringLiteral("日期到"))->setDefaultDay(today);
-    loadFilterValues();
-    ReportScreen::showEvent(event);
-    // The clerk starts with the first box.
-    filterBox(QStringLiteral("日期从"))->edit()->setFocus();
-}
-
 ReportFilter ProfitScreen::filter() const {
     ReportFilter f;
     f.dateFrom = filterBox(QStringLiteral("日期从"))->text();
@@ -123,16 +113,6 @@ BalancesScreen::BalancesScreen(AppContext& ctx, QWidget* parent)
     top->addLayout(buttons);
     m_grid->setColumns(CustomerBalances::fields());
     resize(900, 640);
-}
-
-void BalancesScreen::showEvent(QShowEvent* event) {
-    const QDate today = m_ctx.clock.today();
-    filterBox(QStringLiteral("日期从"))->setDefaultDay(today.addDays(-30));
-    filterBox(QStringLiteral("日期到"))->setDefaultDay(today);
-    loadFilterValues();
-    ReportScreen::showEvent(event);
-    // The clerk starts with the first box.
-    filterBox(QStringLiteral("日期从"))->edit()->setFocus();
 }
 
 ReportFilter BalancesScreen::filter() const {

@@ -15,9 +15,6 @@ public:
     ReportFilter filter() const;
     bool runReport();
     void exportReport();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };
 
 // "客户账款统计": per customer the amounts delivered, received and owed, with their sums.
@@ -29,9 +26,6 @@ public:
     ReportFilter filter() const;
     bool runReport();
     void exportReport();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };
 
 // "库存报警查询": the products below their minimum ("低于下限&D") or above their maximum

@@ -15,15 +15,6 @@ Screen* screenOf(AppContext& ctx, QWidget* parent) {
     return s ? s : new Screen(ctx, parent);
 }
 
-template <typename Screen>
-void showModeless(AppContext& ctx, QWidget* parent) {
-    Screen* s = screenOf<Screen>(ctx, parent);
-    s->setModal(false);
-    s->show();
-    s->raise();
-    s->activateWindow();
-}
-
 }  // namespace
 
 void ReportLaunchers::openStatistics(AppContext& ctx, QWidget* parent, const QString& reportType) {
@@ -34,15 +25,15 @@ void ReportLaunchers::openStatistics(AppContext& ctx, QWidget* parent, const QSt
 }
 
 void ReportLaunchers::openProfit(AppContext& ctx, QWidget* parent) {
-    showModeless<ProfitScreen>(ctx, parent);
+    ReportScreen::showModeless<ProfitScreen>(ctx, parent);
 }
 
 void ReportLaunchers::openBalances(AppContext& ctx, QWidget* parent) {
-    showModeless<BalancesScreen>(ctx, parent);
+    ReportScreen::showModeless<BalancesScreen>(ctx, parent);
 }
 
 void ReportLaunchers::openStockAlarm(AppContext& ctx, QWidget* parent) {
-    showModeless<StockAlarmScreen>(ctx, parent);
+    ReportScreen::showModeless<StockAlarmScreen>(ctx, parent);
 }
 
 }  // namespace dd

@@ -136,8 +136,23 @@ FilterBox* ReportScreen::addFilter(const QString& field, int kind, const QDate& 
     return box;
 }
 
+void ReportScreen::showEvent(QShowEvent* event) {
+    if (!m_periodFrom.isEmpty()) {
+        const QDate today = m_ctx.clock.today();
+        filterBox(m_periodFrom)->setDefaultDay(today.addDays(-30));
+        filterBox(m_periodTo)->setDefaultDay(today);
+    }
+    loadFilterValues();
+    QDialog::showEvent(event);
+    // The clerk starts with the first box.
+    if (!m_periodFrom.isEmpty()) filterBox(m_periodFrom)->edit()->setFocus();
+}
+
 void ReportScreen::layFilters(QGridLayout* grid, const QList<FilterSpec>& specs,
                               const std::function<void()>& run) {
+    const int calendar = int(FilterBox::Kind::Calendar);
+    if (specs.size() > 1 && specs[0].kind == calendar && specs[1].kind == calendar)
+        setPeriodBoxes(specs[0].field, specs[1].field);
     for (int i = 0; i < specs.size(); ++i) {
         FilterBox* box = addFilter(specs[i].field, specs[i].kind, specs[i].day);
         auto* label = new QLabel(specs[i].label);

@@ -57,6 +57,19 @@ public:
     // Waits, handling events, until the list and its sums are complete and no export runs.
     bool waitUntilIdle(int timeoutMs = 30000);
 
+    // The one screen of type S under `parent` (made when first asked for and kept for the run),
+    // shown without blocking the parent.
+    template <typename S>
+    static S* showModeless(AppContext& ctx, QWidget* parent) {
+        auto* s = parent->findChild<S*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!s) s = new S(ctx, parent);
+        s->setModal(false);
+        s->show();
+        s->raise();
+        s->activateWindow();
+        return s;
+    }
+
 signals:
     // The rows and sums of a run are all there.
     void finished();
@@ -93,6 +106,14 @@ protected:
     void preview(const report::Report& report);
     // Reloads the drop-down values (after the screen is shown again).
     void loadFilterValues();
+    // The period's two calendar boxes: each time the screen comes up their calendars open on
+    // today minus 30 days and today (the boxes keep what they hold) and the first takes the
+    // keyboard. layFilters() sets them when its first two boxes are calendars.
+    void setPeriodBoxes(const QString& from, const QString& to) {
+        m_periodFrom = from;
+        m_periodTo = to;
+    }
+    void showEvent(QShowEvent* event) override;
     // Where the List boxes' values come from (the distinct values of the notes' own columns
     // unless set); called on the loader's own connection and thread.
     using ValueSource = std::function<QStringList(Database&, const QString& field)>;
@@ -120,6 +141,8 @@ private:
     QHash<QString, QStringList> m_values;
     QPointer<QThread> m_valuesLoader;
     ValueSource m_valueSource;
+    QString m_periodFrom;
+    QString m_periodTo;
     QPointer<QThread> m_exporter;
     QString m_exportFolder;
     std::function<bool(const QUrl&)> m_openFile;

@@ -75,6 +75,7 @@ StatisticsScreen::StatisticsScreen(AppContext& ctx, QWidget* parent)
         }
     }
     top->addLayout(boxes);
+    setPeriodBoxes(kFrom, kTo);
 
     auto* buttons = new QHBoxLayout;
     m_run = addButton(QStringLiteral("确定 &T"), [this] { runCurrent(); });
@@ -147,17 +148,6 @@ StatisticsScreen::StatisticsScreen(AppContext& ctx, QWidget* parent)
     applyScreenLabels();
     updateButtons();
     resize(1280, 700);
-}
-
-void StatisticsScreen::showEvent(QShowEvent* event) {
-    // The calendars open on today minus 30 days and today each time the screen comes up.
-    const QDate today = m_ctx.clock.today();
-    filterBox(kFrom)->setDefaultDay(today.addDays(-30));
-    filterBox(kTo)->setDefaultDay(today);
-    loadFilterValues();
-    ReportScreen::showEvent(event);
-    // The clerk starts with the first box.
-    filterBox(kFrom)->edit()->setFocus();
 }
 
 ReportFilter StatisticsScreen::filter() const {

@@ -48,7 +48,6 @@ public:
     void openSettings();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void rowsArrived() override;
 
 private:
