@@ -3,7 +3,9 @@
 #include <QSqlQuery>
 
 #include "admin/Rights.h"
+#include "core/LineRule.h"
 #include "core/Money.h"
+#include "core/NoteLines.h"
 #include "core/NumberGenerator.h"
 #include "data/Database.h"
 #include "data/Schema.h"
@@ -578,6 +580,50 @@ int Orders::refreshDelivered(const QString& number) {
         params);
     tx.commit();
     return changed;
+}
+
+Outcome<QList<QSqlRecord>> Orders::deliveryLines(const QString& number, const QString& customer) {
+    const auto h = header(number);
+    if (!h) return Refusal::warning(missingText(number));
+    if (h->customer != customer)
+        return Refusal::warning(
+            QStringLiteral("订单 %1 不是客户\"%2\"的订单!").arg(number, customer));
+    QSqlQuery shape = m_db.forwardQuery(QStringLiteral("SELECT * FROM cust_sp WHERE 1 = 0"));
+    const QSqlRecord empty = shape.record();
+    shape.finish();
+    QList<QSqlRecord> out;
+    QSqlQuery q = m_db.forwardQuery(
+        QStringLiteral(
+            "SELECT ID, 商品编号, 名称, 单位, 类别, 规格型号, 合同货号, 产地, 售价, 数量, "
+            "备注, 单据编号 FROM dd WHERE 单据编号 = :n AND 数量 > 0 ORDER BY ID"),
+        {{QStringLiteral("n"), number}});
+    while (q.next()) {
+        QSqlRecord line = empty;
+        const auto set = [&](const char* column, const QVariant& v) {
+            line.setValue(QString::fromUtf8(column), v);
+        };
+        set("商品编号", q.value(1));
+        set("名称", q.value(2));
+        set("单位", q.value(3));
+        set("产地", q.value(4));
+        set("类别", q.value(5));
+        set("其它1", q.value(6));
+        set("其它2", q.value(7));
+        set("售价", q.value(8));
+        set("数量", q.value(9));
+        set("客户名称", customer);
+        set("备注", q.value(10));
+        set("单据编号", q.value(11));
+        set("ddid", q.value(0));
+        const LineAmounts a =
+            LineRule::compute(LineValues::of(line, NoteLines::deskFactorColumn()));
+        if (!Money::inRange(a.amount)) return Money::outOfRange(QStringLiteral("金额"), a.amount);
+        if (a.tax) set("税额", *a.tax);
+        set("金额", a.amount);
+        out << line;
+    }
+    if (out.isEmpty()) return Refusal::warning(QStringLiteral("请先选择还有剩余数量的订单产品!"));
+    return out;
 }
 
 Outcome<int> Orders::importLines(const QString& number, const QString& path) {

@@ -143,6 +143,13 @@ public:
     // of orders changed. `number` limits the check to one order.
     int refreshDelivered(const QString& number = {});
 
+    // The order's lines with something left to deliver, as the desk's order picker puts them on
+    // the customer's working list (cust_sp columns: the quantity left, the order's 售价, the
+    // order line in `ddid` so that issuing credits exactly that line, 金额 by the line rule), for a
+    // note issued from lines handed in. Refused for an order of another customer and for an order
+    // with nothing left.
+    Outcome<QList<QSqlRecord>> deliveryLines(const QString& number, const QString& customer);
+
     // "导入客户订单产品": every row of the sheet with a 商品编号 becomes a line of the order, in
     // one transaction (the same sheet twice adds its lines twice). Columns by name: 订单日期,
     // 送货日期, 合同货号, 商品编号, 规格型号, 名称, 单位, 备注, 金额, 订单数量 (数量), 单价

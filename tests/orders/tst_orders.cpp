@@ -312,6 +312,35 @@ private Q_SLOTS:
         QVERIFY(status(empty).isEmpty());
     }
 
+    // Lines handed to the issue as the order picker would put them on the list: the quantity
+    // left, the order's price and 型号 as the line's factor, credited to exactly their line.
+    void issuedFromOrderLines() {
+        const QString n = order({{"A", "10"}, {"A", "4"}, {"B", "5"}});
+        const auto ls = orders().lines(n);
+        QVERIFY(orders().setLineValue(ls[0].value("ID").toLongLong(), "规格型号", "7").ok());
+        QVERIFY(orders().setLineValue(ls[0].value("ID").toLongLong(), "售价", "2").ok());
+        QVERIFY(!deliver(n, {ls[2].value("ID").toLongLong()}).isEmpty());
+
+        QVERIFY(!orders().deliveryLines(n, QStringLiteral("乙")).ok());
+        QVERIFY(!orders().deliveryLines(QStringLiteral("DD404"), QStringLiteral("甲")).ok());
+        const auto lines = orders().deliveryLines(n, QStringLiteral("甲"));
+        QVERIFY(lines.ok());
+        QCOMPARE(lines->size(), 2);  // B is delivered
+        QCOMPARE(lines->at(0).value("数量").toDouble(), 10.0);
+        QCOMPARE(lines->at(0).value("金额").toDouble(), 140.0);
+        QCOMPARE(lines->at(1).value("ddid"), ls[1].value("ID"));
+        IssueRequest r;
+        r.customer = QStringLiteral("甲");
+        r.shownNumber = NumberGenerator(db(), m_clock).generateDelivery();
+        r.lines = *lines;
+        QVERIFY(IssueService(db(), m_clock).issue(r).ok());
+        for (const QSqlRecord& l : orders().lines(n))
+            QCOMPARE(l.value("剩余数量").toDouble(), 0.0);
+        QCOMPARE(orders().refreshDelivered(), 1);
+        QCOMPARE(orders().deliveryLines(n, QStringLiteral("甲")).refusal().message,
+                 QStringLiteral("请先选择还有剩余数量的订单产品!"));
+    }
+
     void importLines() {
         QTemporaryDir dir;
         const QString path = dir.filePath("lines.csv");
