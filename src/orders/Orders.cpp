@@ -49,7 +49,7 @@ QDate dayOf(const QVariant& v) {
 }
 
 bool isDateColumn(const QString& column) {
-    return column == QLatin1String("订单日期") || column == QLatin1String("送货日期");
+    return column == QStringLiteral("订单日期") || column == QStringLiteral("送货日期");
 }
 
 // Lines with something left to deliver, as a condition on ddD.

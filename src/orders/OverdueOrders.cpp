@@ -13,8 +13,8 @@ const QStringList& OverdueOrders::fields() {
 }
 
 QString OverdueOrders::caption(const QString& field) {
-    if (field == QLatin1String("单据编号")) return QStringLiteral("订单编号");
-    if (field == QLatin1String("实际完成时间")) return QStringLiteral("实际完成日期");
+    if (field == QStringLiteral("单据编号")) return QStringLiteral("订单编号");
+    if (field == QStringLiteral("实际完成时间")) return QStringLiteral("实际完成日期");
     return field;
 }
 
