@@ -632,6 +632,7 @@ Outcome<int> Orders::importLines(const QString& number, const QString& path) {
     const auto h = header(number);
     if (!h) return Refusal::warning(missingText(number));
     if (h->customer.trimmed().isEmpty()) return Refusal::error(noCustomer());
+    if (h->status == audited()) return Refusal::info(QStringLiteral("订单已审核，不能再增加商品!"));
     SpreadsheetTable table;
     try {
         table = SpreadsheetReader::read(path);

@@ -383,6 +383,12 @@ private Q_SLOTS:
         QVERIFY(!o.importLines(n, path).ok());
         QVERIFY(!o.importLines(n, dir.filePath("missing.xlsx")).ok());
         QCOMPARE(lineCount(n), 4);
+        // An audited order takes no more products, whatever the sheet holds.
+        write("商品编号,订单数量\nA,1\n");
+        QVERIFY(o.audit(n).ok());
+        QCOMPARE(o.importLines(n, path).refusal().message,
+                 QStringLiteral("订单已审核，不能再增加商品!"));
+        QCOMPARE(lineCount(n), 4);
     }
 
     // A city no basic list knows joins "城市" once.
