@@ -36,6 +36,7 @@
 #include "masterdata/MasterDataWindows.h"
 #include "masterdata/MasterListWindow.h"
 #include "masterdata/ProductCatalogue.h"
+#include "orders/OverdueOrdersScreen.h"
 #include "printing/FormatChooser.h"
 #include "printing/PrintPaths.h"
 #include "purchasing/PurchaseReconciliationScreen.h"
@@ -168,7 +169,8 @@ QList<MainWindow::Launcher> MainWindow::defaultReportLinks() {
          [](MainWindow& w) { ReportLaunchers::openBalances(w.context(), &w); }},
         {QStringLiteral("库存报警查询"), std::nullopt,
          [](MainWindow& w) { ReportLaunchers::openStockAlarm(w.context(), &w); }},
-        {QStringLiteral("订单误期天数"), std::nullopt, nullptr},
+        {QStringLiteral("订单误期天数"), std::nullopt,
+         [](MainWindow& w) { OverdueOrdersScreen::open(w.context(), &w); }},
     };
 }
 

@@ -133,6 +133,7 @@ void addMasterDataCommands(CommandTable& table);
 void addNoteCommands(CommandTable& table);
 void addChequeCommands(CommandTable& table);
 void addPurchaseCommands(CommandTable& table);
+void addOrderCommands(CommandTable& table);
 // note list/status/copy/delete (RecordCommands.cpp), run by the "note" command; -1 for another
 // verb.
 int runRecordNoteCommand(CliContext& ctx, const QString& verb, QStringList& args);

@@ -13,6 +13,7 @@
 #include "data/Settings.h"
 #include "desk/IssueService.h"
 #include "desk/QuickEntry.h"
+#include "orders/Orders.h"
 #include "printing/FormatRegistry.h"
 #include "printing/NoteBinding.h"
 #include "printing/RecordPrint.h"
@@ -45,6 +46,7 @@ int runIssue(CliContext& ctx, QStringList& args) {
     const bool direct = takeFlag(args, QStringLiteral("--direct"));
     const QString pdf = takeOption(args, QStringLiteral("--pdf"));
     const QString format = takeOption(args, QStringLiteral("--format"));
+    const QString order = takeOption(args, QStringLiteral("--order")).trimmed();
     if (int(later) + int(direct) + int(!pdf.isEmpty()) > 1)
         throw CliError(QStringLiteral("--later, --direct 和 --pdf 只能选一个"));
     if (!format.isEmpty() && pdf.isEmpty() && !direct)
@@ -53,9 +55,10 @@ int runIssue(CliContext& ctx, QStringList& args) {
     for (QString l; !(l = takeOption(args, QStringLiteral("--line"))).isEmpty();)
         lines.append(parseLineArg(l, QStringLiteral("送货行")));
     expectNoMore(args);
-    if (customer.isEmpty() || lines.isEmpty())
+    if (customer.isEmpty() || (lines.isEmpty() && order.isEmpty()))
         throw CliError(
-            QStringLiteral("用法: note issue --customer 客户名称 --line 商品编号:数量[:单价] … "
+            QStringLiteral("用法: note issue --customer 客户名称 [--order 订单编号] "
+                           "--line 商品编号:数量[:单价] … "
                            "[--later|--direct|--pdf 文件 [--format 格式]] [--number 单号]"));
 
     // Several lines of one product become one line with the quantities added up.
@@ -82,6 +85,10 @@ int runIssue(CliContext& ctx, QStringList& args) {
     // The note holds exactly the lines given here. The customer's working list belongs to the
     // desk (and to other processes issuing for the customer): it is neither read nor changed.
     QList<QSqlRecord> given;
+    // An order's lines come first, each with what is left of it, as the desk's order picker puts
+    // them on the list; issuing credits exactly those order lines.
+    if (!order.isEmpty())
+        given = ctx.take(Orders(db, ctx.session(), ctx.clock()).deliveryLines(order, customer));
     QuickEntry entry(db);
     for (const LineArg& l : merged)
         given.append(ctx.take(entry.line(l.code, customer, l.quantity, l.price)));
@@ -92,6 +99,7 @@ int runIssue(CliContext& ctx, QStringList& args) {
     r.operatorName = operatorName;
     r.formatName = format;
     r.lines = given;
+    if (!order.isEmpty()) r.header.insert(QStringLiteral("订单号码"), order);
     QString printError;
     bool pdfWritten = false;
     if (r.path == IssuePath::Direct) {

@@ -11,6 +11,7 @@
 #include "admin/Rights.h"
 #include "data/BuiltinTemplates.h"
 #include "data/SpreadsheetReader.h"
+#include "orders/OverdueOrders.h"
 #include "printing/FormatRegistry.h"
 #include "purchasing/PurchaseReconciliation.h"
 #include "report/Report.h"
@@ -145,7 +146,8 @@ const QString kReportUsage = QStringLiteral(
     "[--xlsx OUT]\n"
     "report stock-alarm [--above] [--xlsx OUT]\n"
     "report balances [--from D --to D] [--customer C] [--xlsx OUT]\n"
-    "report purchases [--from D --to D] [--supplier S] [--product P] [--xlsx OUT|--pdf OUT]");
+    "report purchases [--from D --to D] [--supplier S] [--product P] [--xlsx OUT|--pdf OUT]\n"
+    "report overdue [--from D --to D] [--customer C] [--xlsx OUT]");
 
 // What one report printed: its rows read in full, the fields shown and their captions.
 struct Shown {
@@ -282,6 +284,27 @@ int runReport(CliContext& ctx, QStringList& args) {
         return 0;
     }
 
+    // The overdue orders are open to every user.
+    if (verb == QLatin1String("overdue")) {
+        OverdueFilter f;
+        f.dateFrom = takeOption(args, QStringLiteral("--from"));
+        f.dateTo = takeOption(args, QStringLiteral("--to"));
+        f.customer = takeOption(args, QStringLiteral("--customer"));
+        expectNoMore(args);
+        ReportFilter dates;
+        dates.dateFrom = f.dateFrom;
+        dates.dateTo = f.dateTo;
+        s.title = OverdueOrders::title();
+        s.line = OverdueOrders::title() + QStringLiteral("  ") + periodText(dates);
+        s.table = ReportTable::read(db, ctx.take(OverdueOrders(db).statement(f)));
+        s.fields = OverdueOrders::fields();
+        for (const QString& field : s.fields)
+            if (OverdueOrders::caption(field) != field)
+                s.captions.insert(field, OverdueOrders::caption(field));
+        output(ctx, s, xlsx);
+        return 0;
+    }
+
     ctx.take(Rights::check(session, Action::OpenReports));
     if (verb == QLatin1String("stats")) {
         const QString type = takeOption(args, QStringLiteral("--type"));
@@ -344,8 +367,9 @@ int runReport(CliContext& ctx, QStringList& args) {
 
 void addReportCommands(CommandTable& table) {
     table[QStringLiteral("report")] = Command{
-        QStringLiteral("report stats|statement|profit|stock-alarm|balances|purchases …"),
-        QStringLiteral("统计报表: 送货统计、客户对账单、利润、库存报警、客户账款、进货对账"),
+        QStringLiteral("report stats|statement|profit|stock-alarm|balances|purchases|overdue …"),
+        QStringLiteral(
+            "统计报表: 送货统计、客户对账单、利润、库存报警、客户账款、进货对账、订单误期天数"),
         runReport};
     table[QStringLiteral("template")] =
         Command{QStringLiteral("template render FILE --data JSON --pdf OUT"),

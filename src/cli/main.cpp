@@ -155,6 +155,7 @@ int main(int argc, char** argv) {
     addNoteCommands(table);
     addChequeCommands(table);
     addPurchaseCommands(table);
+    addOrderCommands(table);
 
     CliContext ctx;
     QStringList args = app.arguments().mid(1);

@@ -31,6 +31,7 @@
 #include "masterdata/MasterDataWindows.h"
 #include "masterdata/MasterListWindow.h"
 #include "masterdata/ProductCatalogue.h"
+#include "orders/OverdueOrdersScreen.h"
 #include "purchasing/PurchaseReconciliationScreen.h"
 #include "purchasing/PurchaseWindow.h"
 #include "purchasing/Purchases.h"
@@ -303,6 +304,7 @@ private slots:
     void catalogue();
     void purchases();
     void purchaseReconciliation();
+    void overdueOrders();
     void users();
     void customers();
     void basicData();
@@ -562,6 +564,44 @@ void TestMonkey::purchaseReconciliation() {
     QVERIFY(screen.waitUntilIdle());
     QCOMPARE(screen.grid()->rowCount(), 3);
     QCOMPARE(screen.grid()->footerText(QStringLiteral("金额")), QStringLiteral("50.00"));
+}
+
+void TestMonkey::overdueOrders() {
+    ScreenFixture f;
+    Database& db = f.db();
+    db.exec(
+        "INSERT INTO ddM (单据编号, 日期, 客户名称, 计划完成日期, 实际完成时间) VALUES "
+        "('DD2026110001', :e, '华东五金', :due, :done), ('DD2026120001', :d, '华东五金二厂', "
+        ":due, NULL), ('DD2026120002', :d, NULL, NULL, NULL)",
+        {{"d", QDate(2026, 12, 10)},
+         {"e", QDate(2026, 11, 5)},
+         {"due", QDate(2026, 11, 20)},
+         {"done", QDate(2026, 11, 18)}});
+    QTemporaryDir exports;
+    OverdueOrdersScreen screen(f.ctx());
+    screen.setExportFolder(exports.path());
+    screen.setFileOpener([](const QUrl&) { return true; });
+    QVERIFY(ScreenFixture::show(&screen, screen.size()));
+    Monkey m(seedOf("overdueOrders"), QStringLiteral("overdueOrders"), &screen);
+    m.grid = screen.grid();
+    m.codes = {QStringLiteral("华东五金"), QStringLiteral("华东%"), QStringLiteral("2026-12-01"),
+               QStringLiteral("2026-13-45"), QStringLiteral("DD2026")};
+    m.accelerators = {Qt::Key_T, Qt::Key_T, Qt::Key_E, Qt::Key_X};
+    m.clickable = {screen.filterBox(QStringLiteral("日期从"))->edit(),
+                   screen.filterBox(QStringLiteral("日期到"))->edit(),
+                   screen.filterBox(QStringLiteral("客户名称"))->edit()};
+    m.afterEvent = [&] {
+        if (!screen.isVisible()) QVERIFY(ScreenFixture::show(&screen, screen.size()));
+    };
+    m.run(eventCount());
+    QVERIFY(screen.waitUntilIdle());
+    // Alive: with the boxes emptied, every order, the early one two days early.
+    for (const char* field : {"日期从", "日期到", "客户名称"})
+        screen.filterBox(QString::fromUtf8(field))->edit()->clear();
+    QVERIFY(screen.runReport());
+    QVERIFY(screen.waitUntilIdle());
+    QCOMPARE(screen.grid()->rowCount(), 3);
+    QCOMPARE(screen.grid()->value(2, QStringLiteral("误期天数")).toDouble(), -2.0);
 }
 
 void TestMonkey::users() {
