@@ -15,6 +15,26 @@ void OrderCredits::apply(const QString& lines, const Params& params, double sign
                              "WHERE ID IN (") +
                   touched + QLatin1Char(')'),
               params);
+    refreshOrders(touched, params);
+}
+
+void OrderCredits::refreshOrders(const QString& orderLines, const Params& params) {
+    const QString orders =
+        QStringLiteral("SELECT 单据编号 FROM ddD WHERE ID IN (%1)").arg(orderLines);
+    const QString remaining = QStringLiteral(
+        "EXISTS (SELECT 1 FROM ddD r WHERE r.单据编号 = ddM.单据编号 AND "
+        "COALESCE(r.数量, 0) - COALESCE(r.送货数量, 0) > 0)");
+    const Params status = params + Params{{QStringLiteral("done"), QStringLiteral("送货完成")},
+                                          {QStringLiteral("back"), QStringLiteral("已审核")}};
+    m_db.exec(QStringLiteral("UPDATE ddM SET 状态 = :done WHERE 单据编号 IN (%1) AND "
+                             "COALESCE(状态, '') <> :done AND EXISTS (SELECT 1 FROM ddD q WHERE "
+                             "q.单据编号 = ddM.单据编号 AND COALESCE(q.数量, 0) > 0) AND NOT %2")
+                  .arg(orders, remaining),
+              status);
+    m_db.exec(QStringLiteral("UPDATE ddM SET 状态 = :back WHERE 单据编号 IN (%1) AND 状态 = :done "
+                             "AND %2")
+                  .arg(orders, remaining),
+              status);
 }
 
 void OrderCredits::creditNote(const QString& number) {
@@ -41,6 +61,7 @@ void OrderCredits::adjustLine(qint64 sid, double delta) {
     m_db.exec(QStringLiteral("UPDATE ddD SET 剩余数量 = COALESCE(数量, 0) - COALESCE(送货数量, 0) "
                              "WHERE ID = :id"),
               {p[0]});
+    refreshOrders(QStringLiteral(":id"), {p[0]});
 }
 
 }  // namespace dd

@@ -29,6 +29,9 @@ private:
     // Adds, per order line, `sign` × the 数量 of the note lines `lines` selects (a condition on
     // shdsp's own columns).
     void apply(const QString& lines, const Params& params, double sign);
+    // The orders of the order lines `orderLines` selects (IDs of ddD): "送货完成" once every line
+    // is delivered, "已审核" again when a line has something left after all.
+    void refreshOrders(const QString& orderLines, const Params& params);
     Database& m_db;
 };
 

@@ -288,14 +288,14 @@ private Q_SLOTS:
         QCOMPARE(delivered(a1), std::make_pair(10.0, 0.0));
         QCOMPARE(delivered(a2), std::make_pair(0.0, 10.0));
         // One line delivered, the others untouched: not complete.
-        orders().refreshDelivered();
         QCOMPARE(status(n), Orders::audited());
         QCOMPARE(orders().search({}, true).size(), 1);
 
         const QString second = deliver(n, {a2, b});
         QVERIFY(!second.isEmpty());
-        QCOMPARE(orders().refreshDelivered(), 1);
+        // Complete as the note that delivers the rest is stored (nothing left to refresh).
         QCOMPARE(status(n), Orders::delivered());
+        QCOMPARE(orders().refreshDelivered(), 0);
         QVERIFY(pickerOrders().isEmpty());
         QVERIFY(orders().search({}, true).isEmpty());
 
@@ -303,8 +303,8 @@ private Q_SLOTS:
         QVERIFY(StatusWorkflow(db(), kAdmin, m_clock).deleteNote(second).ok());
         QCOMPARE(delivered(a2), std::make_pair(0.0, 10.0));
         QCOMPARE(delivered(b), std::make_pair(0.0, 5.0));
-        QCOMPARE(orders().refreshDelivered(n), 1);
         QCOMPARE(status(n), Orders::audited());
+        QCOMPARE(orders().refreshDelivered(n), 0);
         QCOMPARE(pickerOrders(), QStringList{n});
         // An order without lines is never complete.
         const QString empty = *orders().create(QStringLiteral("甲"));
@@ -336,7 +336,7 @@ private Q_SLOTS:
         QVERIFY(IssueService(db(), m_clock).issue(r).ok());
         for (const QSqlRecord& l : orders().lines(n))
             QCOMPARE(l.value("剩余数量").toDouble(), 0.0);
-        QCOMPARE(orders().refreshDelivered(), 1);
+        QCOMPARE(status(n), Orders::delivered());
         QCOMPARE(orders().deliveryLines(n, QStringLiteral("甲")).refusal().message,
                  QStringLiteral("请先选择还有剩余数量的订单产品!"));
     }
