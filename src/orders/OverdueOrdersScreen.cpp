@@ -48,23 +48,13 @@ OverdueOrdersScreen::OverdueOrdersScreen(AppContext& ctx, QWidget* parent)
 }
 
 void OverdueOrdersScreen::open(AppContext& ctx, QWidget* parent) {
-    auto* s = parent->findChild<OverdueOrdersScreen*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!s) s = new OverdueOrdersScreen(ctx, parent);
-    s->setModal(false);
-    s->show();
-    s->raise();
-    s->activateWindow();
+    showModeless<OverdueOrdersScreen>(ctx, parent);
 }
 
 void OverdueOrdersScreen::showEvent(QShowEvent* event) {
-    // The calendars start on the last thirty days; the boxes keep what they hold.
-    const QDate today = m_ctx.clock.today();
-    filterBox(kFrom)->setDefaultDay(today.addDays(-30));
-    filterBox(kTo)->setDefaultDay(today);
-    loadFilterValues();
     ReportScreen::showEvent(event);
+    // Every showing lists the orders as they are now.
     runReport();
-    filterBox(kFrom)->edit()->setFocus();
 }
 
 OverdueFilter OverdueOrdersScreen::filter() const {
@@ -93,8 +83,7 @@ bool OverdueOrdersScreen::runReport() {
         {QStringLiteral("客户名称"), 200},     {QStringLiteral("城市"), 90},
         {QStringLiteral("计划完成日期"), 110}, {QStringLiteral("实际完成时间"), 110},
         {QStringLiteral("误期天数"), 80}};
-    for (const auto& [field, width] : widths)
-        m_grid->setColumnWidth(field, width);
+    setColumnWidths(widths);
     return true;
 }
 

@@ -88,8 +88,7 @@ bool PurchaseReconciliationScreen::runReport() {
         {QStringLiteral("进价"), 64},    {QStringLiteral("折扣"), 50},
         {QStringLiteral("金额"), 84},    {QStringLiteral("类别"), 60},
         {QStringLiteral("产地"), 60},    {QStringLiteral("备注"), 90}};
-    for (const auto& [field, width] : widths)
-        m_grid->setColumnWidth(field, width);
+    setColumnWidths(widths);
     return true;
 }
 

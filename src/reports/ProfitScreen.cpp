@@ -79,8 +79,7 @@ bool ProfitScreen::runReport() {
         {QStringLiteral("数量"), 70},      {QStringLiteral("进价"), 70},
         {QStringLiteral("售价"), 70},      {QStringLiteral("折扣"), 56},
         {QStringLiteral("利润"), 100}};
-    for (const auto& [field, width] : widths)
-        m_grid->setColumnWidth(field, width);
+    setColumnWidths(widths);
     return true;
 }
 

@@ -136,6 +136,11 @@ FilterBox* ReportScreen::addFilter(const QString& field, int kind, const QDate& 
     return box;
 }
 
+void ReportScreen::setColumnWidths(const QList<std::pair<QString, int>>& widths) {
+    for (const auto& [field, width] : widths)
+        m_grid->setColumnWidth(field, width);
+}
+
 void ReportScreen::showEvent(QShowEvent* event) {
     if (!m_periodFrom.isEmpty()) {
         const QDate today = m_ctx.clock.today();

@@ -98,6 +98,8 @@ protected:
     bool run(const Outcome<ListStatement>& statement, const QString& titleLine,
              const QStringList& fields, const QHash<QString, QString>& captions,
              const QString& totalText, const QString& totalField);
+    // Widths of the list's columns, by field.
+    void setColumnWidths(const QList<std::pair<QString, int>>& widths);
     // Shows or hides a column of the list (the export writes the shown ones).
     void setFieldVisible(const QString& field, bool visible);
     // Exports the shown columns of the current list (run again on a connection of its own).
