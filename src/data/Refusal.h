@@ -38,7 +38,12 @@ public:
     T& value() { return *m_value; }
     const T& operator*() const { return *m_value; }
     const T* operator->() const { return &*m_value; }
-    const Refusal& refusal() const { return *m_refusal; }
+    // An accepted outcome has no refusal: it reads as an empty one, so a message built for a
+    // check that passed (test macros build theirs before looking at the condition) is harmless.
+    const Refusal& refusal() const {
+        static const Refusal none{};
+        return m_refusal ? *m_refusal : none;
+    }
 
 private:
     std::optional<T> m_value;
