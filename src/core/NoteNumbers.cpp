@@ -34,8 +34,9 @@ QString NoteNumbers::renumberedText(const QString& shown, const QString& number)
         .arg(shown.trimmed(), number);
 }
 
-Outcome<ConfirmedNumber> NoteNumbers::confirm(const QString& shown) {
-    if (!handTyped()) return NumberGenerator(m_db, m_clock).confirmDelivery(shown);
+Outcome<ConfirmedNumber> NoteNumbers::confirm(const QString& shown, std::optional<bool> handTyped) {
+    if (!(handTyped ? *handTyped : this->handTyped()))
+        return NumberGenerator(m_db, m_clock).confirmDelivery(shown);
     const QString number = shown.trimmed();
     if (number.isEmpty()) return Refusal::warning(QStringLiteral("请输入送货单号!"));
     if (const Result r = ShortText::check(QStringLiteral("送货单号"), number, kNumberWidth); !r)

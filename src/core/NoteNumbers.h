@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "NumberGenerator.h"
 #include "data/Clock.h"
@@ -26,8 +27,9 @@ public:
     // The number for a note whose number field shows `shown`. Generated numbers: the number
     // generation gives now (the shown one, or a new one flagged `renumbered`); never refused.
     // Hand-typed: the trimmed text, refused when empty, too long, not plain text or already
-    // stored. Call with the counter locked.
-    Outcome<ConfirmedNumber> confirm(const QString& shown);
+    // stored. Call with the counter locked. `handTyped` is the switch as the caller read it with
+    // the rest of the settings row (read here when not given).
+    Outcome<ConfirmedNumber> confirm(const QString& shown, std::optional<bool> handTyped = {});
     // After a note was stored under a generated number: advances the counter and returns the
     // number to show next.
     QString advance();

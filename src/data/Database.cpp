@@ -10,6 +10,7 @@
 #include <QSqlRecord>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
 #include <mutex>
 
 #include "Schema.h"
@@ -390,12 +391,156 @@ QSqlQuery Database::forwardQuery(const QString& sql, const Params& params) {
     return q;
 }
 
+QSqlQuery Database::positionalQuery(const QString& sql, const QVariantList& values) {
+    beforeStatement(sql);
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) fail(q, sql);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec()) fail(q, sql);
+    return q;
+}
+
 int Database::exec(const QString& sql, const Params& params) {
     beforeStatement(sql);
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     prepareAndRun(q, sql, params);
     return q.numRowsAffected();
+}
+
+namespace {
+
+// Binds one value the way the Qt SQLite driver binds it, so a row written here reads back
+// exactly as one written through a QSqlQuery.
+// A value the driver stores as NULL: an empty variant, and a null string, byte array or date
+// inside one.
+bool storedAsNull(const QVariant& v) {
+    if (v.isNull()) return true;
+    switch (v.typeId()) {
+        case QMetaType::QString:
+            return static_cast<const QString*>(v.constData())->isNull();
+        case QMetaType::QByteArray:
+            return static_cast<const QByteArray*>(v.constData())->isNull();
+        case QMetaType::QDate:
+            return static_cast<const QDate*>(v.constData())->isNull();
+        case QMetaType::QTime:
+            return static_cast<const QTime*>(v.constData())->isNull();
+        case QMetaType::QDateTime:
+            return static_cast<const QDateTime*>(v.constData())->isNull();
+        default:
+            return false;
+    }
+}
+
+int bindSqlite(sqlite3_stmt* stmt, int index, const QVariant& v) {
+    if (storedAsNull(v)) return sqlite3_bind_null(stmt, index);
+    switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+            return sqlite3_bind_int64(stmt, index, v.toLongLong());
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return sqlite3_bind_double(stmt, index, v.toDouble());
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = v.toByteArray();
+            return sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()),
+                                     SQLITE_TRANSIENT);
+        }
+        case QMetaType::QDateTime:
+            return bindSqlite(stmt, index, v.toDateTime().toString(Qt::ISODateWithMs));
+        case QMetaType::QTime:
+            return bindSqlite(stmt, index, v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+        default: {
+            const QString text = v.toString();
+            return sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * sizeof(QChar)),
+                                       SQLITE_TRANSIENT);
+        }
+    }
+}
+
+// Closes a statement on every path out.
+struct SqliteStatement {
+    sqlite3_stmt* stmt = nullptr;
+    ~SqliteStatement() {
+        if (stmt) sqlite3_finalize(stmt);
+    }
+};
+
+}  // namespace
+
+void Database::insertRows(const QString& table, const QStringList& columns,
+                          const QList<QVariantList>& rows) {
+    if (rows.isEmpty() || columns.isEmpty()) return;
+    for (const QVariantList& row : rows)
+        if (row.size() != columns.size())
+            throw DbError(QStringLiteral("插入%1的一行有%2个值, 应为%3个")
+                              .arg(table)
+                              .arg(row.size())
+                              .arg(columns.size()));
+    // SQLite allows 32766 bound values per statement, PostgreSQL 65535.
+    const qsizetype perStatement = std::clamp<qsizetype>(32766 / columns.size(), 1, 500);
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                             .arg(table, columns.join(QStringLiteral(", ")));
+    QString tuple = QStringLiteral("(?");
+    for (qsizetype i = 1; i < columns.size(); ++i)
+        tuple += QStringLiteral(", ?");
+    tuple += QLatin1Char(')');
+    for (qsizetype start = 0; start < rows.size(); start += perStatement) {
+        const qsizetype count = std::min(perStatement, rows.size() - start);
+        QString sql = head;
+        sql.reserve(head.size() + count * (tuple.size() + 2));
+        for (qsizetype i = 0; i < count; ++i) {
+            if (i > 0) sql += QStringLiteral(", ");
+            sql += tuple;
+        }
+        beforeStatement(sql);
+        if (isSqlite()) {
+            // Straight to the engine: the Qt driver turns every "?" into a named placeholder,
+            // which SQLite looks up among all the names before it (quadratic in the values of a
+            // statement: milliseconds for a note of 30 lines).
+            sqlite3* h = nullptr;
+            const QVariant v = m_db.driver()->handle();
+            if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+                h = *static_cast<sqlite3* const*>(v.constData());
+            if (!h) throw DbError(QStringLiteral("数据库连接未打开"), sql);
+            const auto failed = [&]() {
+                const QString text = QString::fromUtf8(sqlite3_errmsg(h));
+                const QString code = QString::number(sqlite3_extended_errcode(h));
+                if (m_readOnly && text.contains(QLatin1String("readonly"), Qt::CaseInsensitive))
+                    throw DbError(QStringLiteral("数据库文件 %1 是只读的, 不能保存更改 (%2)")
+                                      .arg(nativePath(m_filePath), text),
+                                  sql, code);
+                throw DbError(text, sql, code);
+            };
+            SqliteStatement st;
+            const QByteArray utf8 = sql.toUtf8();
+            if (sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &st.stmt, nullptr) !=
+                SQLITE_OK)
+                failed();
+            int index = 0;
+            for (qsizetype i = start; i < start + count; ++i)
+                for (const QVariant& value : rows[i])
+                    if (bindSqlite(st.stmt, ++index, value) != SQLITE_OK) failed();
+            if (sqlite3_step(st.stmt) != SQLITE_DONE) failed();
+            continue;
+        }
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) fail(q, sql);
+        for (qsizetype i = start; i < start + count; ++i)
+            for (const QVariant& value : rows[i])
+                q.addBindValue(value);
+        if (!q.exec()) fail(q, sql);
+    }
 }
 
 QVariant Database::scalar(const QString& sql, const Params& params) {

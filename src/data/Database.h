@@ -74,10 +74,20 @@ public:
     QSqlQuery query(const QString& sql, const Params& params = {});
     // Like query(), but fetches forward only (no random access): cheaper for one pass.
     QSqlQuery forwardQuery(const QString& sql, const Params& params = {});
+    // A forward-only query with "?" placeholders bound in order (for statements whose number of
+    // values varies, such as a list of codes).
+    QSqlQuery positionalQuery(const QString& sql, const QVariantList& values);
     // Runs a statement that returns no rows; returns the number of rows affected.
     int exec(const QString& sql, const Params& params = {});
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString& sql, const Params& params = {});
+    // Writes `rows` (one value per column each) into `table` in as few statements as the
+    // engines' limit on bound values allows. One statement for a note's lines instead of one per
+    // line saves a round trip per line on PostgreSQL and, on SQLite, a flush of the full-text
+    // index that the table's triggers keep at every statement. Throws DbError.
+    void insertRows(const QString& table, const QStringList& columns,
+                    const QList<QVariantList>& rows);
+
     // Runs an INSERT and returns the value the engine assigned to `idColumn`.
     qint64 insert(const QString& sql, const Params& params, const QString& idColumn);
 

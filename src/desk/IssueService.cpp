@@ -32,6 +32,46 @@ bool hasQuantity(const QSqlRecord& line) {
 
 constexpr int kNoteDateWidth = 20;  // shd.日期
 
+// Reads the issued columns out of a note's lines. The lines of one note come from one query, so
+// the columns' places are looked up (by a case-insensitive search of every field) for the first
+// line only; a later line is checked to be laid out alike field by field, and looked up anew if
+// it is not.
+class IssuedValues {
+public:
+    IssuedValues() : m_columns(NoteLines::issuedColumns()) {}
+
+    const QStringList& columns() const { return m_columns; }
+    // The issued columns' values of `line`, in the order of columns().
+    QVariantList of(const QSqlRecord& line) {
+        if (!sameLayout(line)) learn(line);
+        QVariantList values;
+        values.reserve(m_places.size());
+        for (const int at : m_places)
+            values.append(at < 0 ? QVariant() : line.value(at));
+        return values;
+    }
+
+private:
+    bool sameLayout(const QSqlRecord& line) const {
+        if (line.count() != m_names.size()) return false;
+        for (int i = 0; i < m_names.size(); ++i)
+            if (line.fieldName(i) != m_names[i]) return false;
+        return true;
+    }
+    void learn(const QSqlRecord& line) {
+        m_names.clear();
+        for (int i = 0; i < line.count(); ++i)
+            m_names.append(line.fieldName(i));
+        m_places.clear();
+        for (const QString& c : m_columns)
+            m_places.append(line.indexOf(c));
+    }
+
+    const QStringList& m_columns;
+    QStringList m_names{QStringLiteral("\n")};  // matches no record until learned
+    QList<int> m_places;
+};
+
 }  // namespace
 
 QStringList IssueService::headerColumns() {
@@ -134,13 +174,18 @@ Result IssueService::checkLines(const Lines& lines) {
         return Money::outOfRange(QStringLiteral("送货单金额"), lines.total);
     // What a line carries must fit the note's columns on either engine (a value stored before
     // the input checks, or typed into a longer column elsewhere).
+    IssuedValues values;
+    QList<int> widths;
+    for (const QString& column : values.columns())
+        widths.append(Schema::width(QStringLiteral("shdsp"), column));
     for (const QSqlRecord& line : lines.issued) {
-        for (const QString& column : NoteLines::issuedColumns()) {
-            const int width = Schema::width(QStringLiteral("shdsp"), column);
-            if (width == 0 && NoteLines::isNumberColumn(column)) continue;
-            const QVariant v = line.value(column);
+        const QVariantList lineValues = values.of(line);
+        for (int c = 0; c < values.columns().size(); ++c) {
+            const QString& column = values.columns()[c];
+            if (widths[c] == 0 && NoteLines::isNumberColumn(column)) continue;
+            const QVariant& v = lineValues[c];
             if (v.isNull() || v.typeId() != QMetaType::QString) continue;
-            if (const Result ok = ShortText::storable(column, v.toString(), width); !ok)
+            if (const Result ok = ShortText::storable(column, v.toString(), widths[c]); !ok)
                 return Refusal::warning(QStringLiteral("商品\"%1\"的%2")
                                             .arg(line.value(QStringLiteral("商品编号")).toString(),
                                                  ok.refusal().message));
@@ -288,24 +333,16 @@ void IssueService::store(const Issue& is, const NoteData& note) {
     m_db.faultPoint(QStringLiteral("issue:after-header"));
 
     // The lines stored are the lines printed, value for value, in list order.
-    const QStringList& lineColumns = NoteLines::issuedColumns();
-    QStringList linePlaceholders;
-    for (int i = 0; i < lineColumns.size(); ++i)
-        linePlaceholders.append(QStringLiteral(":c%1").arg(i));
-    Statement insertLine(m_db, QStringLiteral("INSERT INTO shdsp (送货单号, %1) VALUES (:dh, %2)")
-                                   .arg(lineColumns.join(QStringLiteral(", ")),
-                                        linePlaceholders.join(QStringLiteral(", "))));
+    IssuedValues issued;
     bool fromOrders = false;
-    Params lineValues;
-    lineValues.reserve(lineColumns.size() + 1);
+    QList<QVariantList> rows;
+    rows.reserve(note.lines.size());
     for (const QSqlRecord& line : note.lines) {
-        lineValues.clear();
-        lineValues.append({QStringLiteral("dh"), note.number});
-        for (int i = 0; i < lineColumns.size(); ++i)
-            lineValues.append({linePlaceholders[i].mid(1), line.value(lineColumns[i])});
-        insertLine.exec(lineValues);
+        rows.append(QVariantList{note.number} + issued.of(line));
         if (!line.value(QStringLiteral("ddid")).isNull()) fromOrders = true;
     }
+    m_db.insertRows(QStringLiteral("shdsp"),
+                    QStringList{QStringLiteral("送货单号")} + issued.columns(), rows);
     m_db.faultPoint(QStringLiteral("issue:after-lines"));
 
     // Lines taken from an order deliver against exactly the order line they came from.
@@ -360,7 +397,7 @@ Outcome<IssuedNote> IssueService::issuePreview(Issue& is) {
         res.lines = lockLines(r);
         m_db.faultPoint(QStringLiteral("issue:after-lock"));
         if (const Result ok = checkLines(res.lines); !ok) return ok.refusal();
-        auto resolved = numbers.confirm(r.shownNumber);
+        auto resolved = numbers.confirm(r.shownNumber, handTyped);
         if (!resolved) return resolved.refusal();
         res.confirmed = resolved.value();
         if (!handTyped) res.next = numbers.advance();
@@ -420,7 +457,7 @@ Outcome<IssuedNote> IssueService::issueAtOnce(Issue& is) {
             const Lines lines = lockLines(r);
             m_db.faultPoint(QStringLiteral("issue:after-lock"));
             if (const Result ok = checkLines(lines); !ok) return ok.refusal();
-            auto resolved = numbers.confirm(r.shownNumber);
+            auto resolved = numbers.confirm(r.shownNumber, handTyped);
             if (!resolved) return resolved.refusal();
             const NoteData note = noteData(is, resolved->number, lines);
             IssuedNote result;

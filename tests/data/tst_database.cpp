@@ -156,6 +156,79 @@ private Q_SLOTS:
         QCOMPARE(t->scalar(QStringLiteral("SELECT 商品图标 FROM sp")).toByteArray(), blob);
     }
 
+    // Rows written together read back exactly as rows written one by one with bound values, in
+    // statements of any size.
+    void rowsWrittenTogether() {
+        TempDatabase t;
+        const QString name = QStringLiteral("O'Brien \"五金\"; --");
+        const QByteArray blob("\x00\x01\xff<xml/>", 9);
+        const QStringList columns = {QStringLiteral("商品编号"), QStringLiteral("名称"),
+                                     QStringLiteral("售价"), QStringLiteral("库存"),
+                                     QStringLiteral("商品图标")};
+        const QList<QVariantList> rows = {
+            {QStringLiteral("A"), name, 1234567.89, QVariant(QMetaType(QMetaType::Double)), blob},
+            {QStringLiteral("B"), QString(), 7, -2.5, QVariant()},
+        };
+        t->insertRows(QStringLiteral("sp"), columns, rows);
+        for (const QVariantList& row : rows)
+            t->exec(QStringLiteral("INSERT INTO sp (商品编号, 名称, 售价, 库存, 商品图标) "
+                                   "VALUES (:c, :n, :p, :s, :b)"),
+                    {{QStringLiteral("c"), row[0].toString() + QStringLiteral("-bound")},
+                     {QStringLiteral("n"), row[1]},
+                     {QStringLiteral("p"), row[2]},
+                     {QStringLiteral("s"), row[3]},
+                     {QStringLiteral("b"), row[4]}});
+        for (const QString& code : {QStringLiteral("A"), QStringLiteral("B")}) {
+            QSqlQuery q = t->query(
+                QStringLiteral("SELECT 名称, 售价, 库存, 商品图标 FROM sp WHERE 商品编号 IN (:a, "
+                               ":b) ORDER BY 商品编号"),
+                {{QStringLiteral("a"), code},
+                 {QStringLiteral("b"), code + QStringLiteral("-bound")}});
+            QVERIFY(q.next());
+            const QSqlRecord together = q.record();
+            QVERIFY(q.next());
+            const QSqlRecord bound = q.record();
+            for (int i = 0; i < together.count(); ++i) {
+                QCOMPARE(together.isNull(i), bound.isNull(i));
+                QCOMPARE(together.value(i).toString(), bound.value(i).toString());
+            }
+        }
+        QCOMPARE(t->scalar(QStringLiteral("SELECT 名称 FROM sp WHERE 商品编号 = 'A'")).toString(),
+                 name);
+        QCOMPARE(
+            t->scalar(QStringLiteral("SELECT 商品图标 FROM sp WHERE 商品编号 = 'A'")).toByteArray(),
+            blob);
+        QVERIFY(t->scalar(QStringLiteral("SELECT 库存 FROM sp WHERE 商品编号 = 'A'")).isNull());
+
+        // A date is stored as a bound date is: found by a bound date.
+        const QDate day(2026, 12, 12);
+        t->insertRows(QStringLiteral("purM"), {QStringLiteral("单据编号"), QStringLiteral("日期")},
+                      {{QStringLiteral("JH1"), day}});
+        QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM purM WHERE 日期 = :d"),
+                           {{QStringLiteral("d"), day}})
+                     .toInt(),
+                 1);
+
+        // More rows than one statement carries.
+        QList<QVariantList> many;
+        for (int i = 0; i < 1201; ++i)
+            many.append({QStringLiteral("M%1").arg(i, 4, 10, QLatin1Char('0')), i});
+        t->insertRows(QStringLiteral("sp"), {QStringLiteral("商品编号"), QStringLiteral("库存")},
+                      many);
+        QCOMPARE(
+            t->scalar(QStringLiteral("SELECT COUNT(*) FROM sp WHERE 商品编号 LIKE 'M%'")).toInt(),
+            1201);
+        QCOMPARE(t->scalar(QStringLiteral("SELECT SUM(库存) FROM sp WHERE 商品编号 LIKE 'M%'"))
+                     .toDouble(),
+                 1200.0 * 1201 / 2);
+
+        // A row of the wrong width writes nothing.
+        const int before = t->scalar(QStringLiteral("SELECT COUNT(*) FROM sp")).toInt();
+        QVERIFY_THROWS_EXCEPTION(DbError, t->insertRows(QStringLiteral("sp"), columns,
+                                                        {rows[0], {QStringLiteral("C"), name}}));
+        QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM sp")).toInt(), before);
+    }
+
     void orderView() {
         TempDatabase t;
         t->exec(QStringLiteral("INSERT INTO ddM (单据编号, 客户名称) VALUES ('DD1', '甲')"));
