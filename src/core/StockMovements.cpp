@@ -1,5 +1,6 @@
 #include "StockMovements.h"
 
+#include <QSqlQuery>
 #include <algorithm>
 
 #include "Money.h"
@@ -34,10 +35,56 @@ void StockMovements::move(const QList<StockLine>& lines, double sign) {
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const StockLine& a, const StockLine& b) { return a.code < b.code; });
     if (ordered.isEmpty()) return;
+    if (m_db.isPostgres() && ordered.size() > 1) {
+        moveOnServer(ordered, sign);
+        return;
+    }
     Statement update(
         m_db, QStringLiteral("UPDATE sp SET 库存 = COALESCE(库存, 0) + :q WHERE 商品编号 = :spbh"));
     for (const StockLine& l : ordered)
         update.exec({{QStringLiteral("q"), sign * l.quantity}, {QStringLiteral("spbh"), l.code}});
+}
+
+void StockMovements::moveOnServer(const QList<StockLine>& ordered, double sign) {
+    // Two round trips for any number of lines instead of one per line. The rows are locked in
+    // the server's order of the codes, as every change of stock on the server locks them, so two
+    // workstations changing the same products wait for each other instead of deadlocking. A
+    // product on several lines is changed once by their sum (an UPDATE changes a row once).
+    QStringList codes;
+    QList<double> quantities;
+    for (const StockLine& l : ordered) {
+        if (!codes.isEmpty() && codes.back() == l.code) {
+            quantities.back() += sign * l.quantity;
+            continue;
+        }
+        codes.append(l.code);
+        quantities.append(sign * l.quantity);
+    }
+    QStringList marks;
+    QStringList pairs;
+    QVariantList lockValues;
+    QVariantList updateValues;
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        marks.append(QStringLiteral("?"));
+        pairs.append(QStringLiteral("(CAST(? AS text), CAST(? AS numeric))"));
+        lockValues.append(codes[i]);
+        updateValues.append(codes[i]);
+        updateValues.append(quantities[i]);
+    }
+    const auto run = [&](const QString& sql, const QVariantList& values) {
+        QSqlQuery q = m_db.positionalQuery(sql, values);
+        while (q.next()) {
+        }
+    };
+    run(QStringLiteral(
+            "SELECT 商品编号 FROM sp WHERE 商品编号 IN (%1) ORDER BY 商品编号 FOR UPDATE")
+            .arg(marks.join(QStringLiteral(", "))),
+        lockValues);
+    run(QStringLiteral(
+            "UPDATE sp SET 库存 = COALESCE(sp.库存, 0) + v.q FROM (VALUES %1) AS v(c, q) "
+            "WHERE sp.商品编号 = v.c")
+            .arg(pairs.join(QStringLiteral(", "))),
+        updateValues);
 }
 
 bool StockMovements::takeForFirstPrint(const QString& number) {

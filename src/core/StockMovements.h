@@ -35,6 +35,7 @@ public:
 
 private:
     void move(const QList<StockLine>& lines, double sign);
+    void moveOnServer(const QList<StockLine>& ordered, double sign);
     Database& m_db;
 };
 
