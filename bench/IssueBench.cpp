@@ -6,8 +6,10 @@
 #include <algorithm>
 
 #include "Bench.h"
+#include "core/NoteLines.h"
 #include "core/NumberGenerator.h"
 #include "desk/IssueService.h"
+#include "desk/WorkingList.h"
 
 namespace {
 
@@ -19,28 +21,38 @@ void fillQuantities(dd::Database& db) {
             {{QStringLiteral("k"), kCustomer}});
 }
 
-// The statements an issue cannot do without, written out by hand.
+// The statements an issue cannot do without, written out by hand: the same rows as the service
+// stores (header values, every issued column of the lines), without any of its checks.
 void rawIssue(dd::Database& db, const QString& number, const QDate& today) {
     dd::Transaction tx(db);
     const dd::Params k = {{QStringLiteral("k"), kCustomer}};
     db.scalar(QStringLiteral("SELECT 送货单号 FROM djno") + db.dialect().forUpdate());
     QSqlQuery lines = db.query(
-        QStringLiteral("SELECT 商品编号, 数量 FROM cust_sp WHERE (数量 > 0 OR 数量 < 0) AND "
+        QStringLiteral("SELECT 商品编号, 数量, 金额 FROM cust_sp WHERE (数量 > 0 OR 数量 < 0) AND "
                        "客户名称 = :k ORDER BY id"),
         k);
-    while (lines.next())
+    double total = 0;
+    while (lines.next()) {
         db.exec(QStringLiteral("UPDATE sp SET 库存 = COALESCE(库存, 0) - :q WHERE 商品编号 = :c"),
                 {{QStringLiteral("q"), lines.value(1)}, {QStringLiteral("c"), lines.value(0)}});
-    db.exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 日期2, 总金额, 状态) "
-                           "VALUES (:n, :k, :d, :d2, 0, '已打印')"),
+        total += lines.value(2).toDouble();
+    }
+    db.exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 日期2, 录入人员, 录入时间, "
+                           "总金额, 大写金额, 已收金额, 欠款金额, 状态) "
+                           "VALUES (:n, :k, :d, :d2, :u, :t, :a, :c, NULL, NULL, '已打印')"),
             {{QStringLiteral("n"), number},
              {QStringLiteral("k"), kCustomer},
              {QStringLiteral("d"), dd::NumberGenerator::dateText(today)},
-             {QStringLiteral("d2"), today}});
-    db.exec(QStringLiteral(
-                "INSERT INTO shdsp (id, 商品编号, 名称, 数量, 售价, 金额, 客户名称, 送货单号) "
-                "SELECT id, 商品编号, 名称, 数量, 售价, 金额, 客户名称, :n FROM cust_sp "
-                "WHERE (数量 > 0 OR 数量 < 0) AND 客户名称 = :k ORDER BY id"),
+             {QStringLiteral("d2"), today},
+             {QStringLiteral("u"), QStringLiteral("bench")},
+             {QStringLiteral("t"),
+              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+             {QStringLiteral("a"), total},
+             {QStringLiteral("c"), dd::WorkingList::capitalsText(total)}});
+    const QString columns = dd::NoteLines::issuedColumns().join(QStringLiteral(", "));
+    db.exec(QStringLiteral("INSERT INTO shdsp (送货单号, %1) SELECT :n, %1 FROM cust_sp "
+                           "WHERE (数量 > 0 OR 数量 < 0) AND 客户名称 = :k ORDER BY id")
+                .arg(columns),
             {{QStringLiteral("n"), number}, {QStringLiteral("k"), kCustomer}});
     db.exec(QStringLiteral("UPDATE djno SET 送货单号 = 送货单号 + 1"));
     db.exec(QStringLiteral("UPDATE cust SET 已收金额 = NULL, 欠款金额 = NULL WHERE 客户名称 = :k"),
