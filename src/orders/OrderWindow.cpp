@@ -173,6 +173,23 @@ OrderWindow::OrderWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), m_
     reloadChoices();
     loadOrder();
     showRecordLines();
+    // The scanner's box has the keyboard when the window opens on an order.
+    if (m_number.isEmpty()) {
+        if (auto* add = findChild<QPushButton*>(QStringLiteral("增加A"))) add->setFocus();
+    } else {
+        m_quick->setFocus();
+    }
+}
+
+void OrderWindow::reject() {
+    // Esc that a cell's editor or its drop-down list passed on closes the list, not the window;
+    // so does one that reached the window while nothing in it had the keyboard (a drop-down had
+    // just taken it).
+    for (DataGrid* grid : {m_lines, m_records, m_recordLines})
+        if (grid->isEditing()) return;
+    if (QApplication::activePopupWidget()) return;
+    if (isVisible() && isActiveWindow() && !focusWidget()) return;
+    QDialog::reject();
 }
 
 OrderWindow::~OrderWindow() {
@@ -582,6 +599,8 @@ void OrderWindow::loadOrder() {
         m_inspector->setText(h ? h->inspector : QString());
         m_date->setDate(h && h->date.isValid() ? h->date : m_ctx.clock.today());
         m_due->setDate(h && h->due.isValid() ? h->due : m_ctx.clock.today());
+        m_shownDate = m_date->date();
+        m_shownDue = m_due->date();
         m_finished->setText(h ? dayText(h->finished) : QString());
         m_scheduled->setText(h ? h->scheduled : QString());
         m_status->setText(h ? h->status : QString());
@@ -618,15 +637,20 @@ void OrderWindow::writeHeader() {
         const QString customer = m_customer->currentText().trimmed();
         const QString city = m_city->currentText().trimmed();
         const QString inspector = m_inspector->text().trimmed();
+        // A day the order has none of shows as today: it is written only once the user changes it.
+        const QDate date =
+            m_date->date() == m_shownDate && !h->date.isValid() ? QDate() : m_date->date();
+        const QDate due =
+            m_due->date() == m_shownDue && !h->due.isValid() ? QDate() : m_due->date();
         if (h->customer == customer && h->city == city && h->inspector == inspector &&
-            h->date == m_date->date() && h->due == m_due->date())
+            h->date == date && h->due == due)
             return;
         const bool newCity = !city.isEmpty() && m_city->findText(city) < 0;
         h->customer = customer;
         h->city = city;
         h->inspector = inspector;
-        h->date = m_date->date();
-        h->due = m_due->date();
+        h->date = date;
+        h->due = due;
         if (const Result r = o.updateHeader(*h); !r.ok()) {
             MessageBoxes::show(this, r.refusal());
             loadOrder();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QDialog>
 #include <QSqlQueryModel>
 #include <QStandardItemModel>
@@ -50,6 +51,8 @@ public:
     using FileChooser = std::function<QString()>;
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
 
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -93,6 +96,8 @@ private:
     bool m_audited = false;
     bool m_loading = false;
     bool m_allTicked = false;
+    QDate m_shownDate;  // the days the date boxes showed when the order was loaded
+    QDate m_shownDue;
     PreviewHandler m_preview;
     FileChooser m_chooseFile;
 

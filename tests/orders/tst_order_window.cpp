@@ -118,6 +118,8 @@ private slots:
         QTRY_COMPARE(db.scalar("SELECT 工号 FROM ddM").toString(), QStringLiteral("老李"));
         QCOMPARE(db.scalar("SELECT 客户名称 FROM ddM").toString(), QStringLiteral("甲公司"));
         QCOMPARE(db.scalar("SELECT 仓库名称 FROM ddM").toString(), QStringLiteral("杭州"));
+        // The due date box showed today but was not changed: the order keeps no due date.
+        QVERIFY(db.scalar("SELECT 计划完成日期 FROM ddM").isNull());
         QCOMPARE(db.scalar("SELECT COUNT(*) FROM zllb JOIN zlmc ON zlmc.ZID = zllb.zid WHERE "
                            "zllb.资料类别 = '城市' AND zlmc.名称 = '杭州'")
                      .toInt(),
