@@ -237,16 +237,25 @@ QWidget* OrderWindow::buildEntryPage() {
     bar->addStretch();
     bar->addWidget(close);
     layout->addLayout(bar);
-    connect(add, &QPushButton::clicked, this, &OrderWindow::newOrder);
-    connect(edit, &QPushButton::clicked, this, &OrderWindow::editOrder);
-    connect(save, &QPushButton::clicked, this, &OrderWindow::saveOrder);
-    connect(copy, &QPushButton::clicked, this, &OrderWindow::copyOrder);
-    connect(remove, &QPushButton::clicked, this, &OrderWindow::deleteOrder);
-    connect(audit, &QPushButton::clicked, this, &OrderWindow::auditOrder);
-    connect(withdraw, &QPushButton::clicked, this, &OrderWindow::withdrawAudit);
-    connect(import, &QPushButton::clicked, this, &OrderWindow::importLines);
-    connect(m_tickButton, &QPushButton::clicked, this, &OrderWindow::toggleAllTicks);
-    connect(removeTicked, &QPushButton::clicked, this, &OrderWindow::deleteTicked);
+    // A button's key pressed while a box of this window is still open waits for the box: an
+    // action never runs inside another one (a deletion behind its own question).
+    const auto act = [this](QPushButton* b, void (OrderWindow::*slot)()) {
+        connect(b, &QPushButton::clicked, this, [this, slot] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != this) return;
+            (this->*slot)();
+        });
+    };
+    act(add, &OrderWindow::newOrder);
+    act(edit, &OrderWindow::editOrder);
+    act(save, &OrderWindow::saveOrder);
+    act(copy, &OrderWindow::copyOrder);
+    act(remove, &OrderWindow::deleteOrder);
+    act(audit, &OrderWindow::auditOrder);
+    act(withdraw, &OrderWindow::withdrawAudit);
+    act(import, &OrderWindow::importLines);
+    act(m_tickButton, &OrderWindow::toggleAllTicks);
+    act(removeTicked, &OrderWindow::deleteTicked);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
     m_printMenu = new QMenu(print);
@@ -254,7 +263,10 @@ QWidget* OrderWindow::buildEntryPage() {
     const auto printEntry = [this](const QString& text, const QString& format) {
         QAction* a = m_printMenu->addAction(text);
         a->setObjectName(format);
-        connect(a, &QAction::triggered, this, [this, format] { this->print(format); });
+        // Queued: the menu is gone before the preview or a message opens.
+        connect(
+            a, &QAction::triggered, this, [this, format] { this->print(format); },
+            Qt::QueuedConnection);
     };
     printEntry(QStringLiteral("打印客户订单"), OrderPrint::orderFormat());
     printEntry(QStringLiteral("打印生产通知单"), OrderPrint::productionFormat());

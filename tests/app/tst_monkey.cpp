@@ -239,8 +239,10 @@ private:
     // The clerk answers boxes as they come: Enter, Esc, Yes or No; any other window that opens
     // (a picker, a file dialog) is closed with Esc.
     void answerModal() {
-        // A menu opened by a button (a print menu): an entry is chosen, or it is closed.
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        // A menu opened by a button (a print menu): an entry is chosen, or it is closed. A box
+        // opened from the menu is answered first.
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu && !qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             const int k = pick(3) == 0 ? Qt::Key_Escape : pick(2) ? Qt::Key_Down : Qt::Key_Return;
             note(QStringLiteral("[menu→%1]").arg(k & 0xff));
             QTest::keyClick(menu, Qt::Key(k));
