@@ -46,6 +46,7 @@ QString GuideShots::slugOf(const QString& caption) {
         {QStringLiteral("送货单记录"), QStringLiteral("records")},
         {QStringLiteral("统计报表"), QStringLiteral("reports")},
         {QStringLiteral("客户订单"), QStringLiteral("orders")},
+        {QStringLiteral("订单管理"), QStringLiteral("orders")},
         {QStringLiteral("进货管理"), QStringLiteral("purchases")},
         {QStringLiteral("产品资料"), QStringLiteral("products")},
         {QStringLiteral("用户管理"), QStringLiteral("users")},

@@ -36,6 +36,7 @@
 #include "masterdata/MasterDataWindows.h"
 #include "masterdata/MasterListWindow.h"
 #include "masterdata/ProductCatalogue.h"
+#include "orders/OrderWindow.h"
 #include "orders/OverdueOrdersScreen.h"
 #include "printing/FormatChooser.h"
 #include "printing/PrintPaths.h"
@@ -110,7 +111,8 @@ MainWindow::~MainWindow() = default;
 QList<MainWindow::Launcher> MainWindow::defaultToolbar() {
     // Left to right as on screen. A screen joins the toolbar by giving its entry an opener.
     return {
-        {QStringLiteral("客户订单&R"), std::nullopt, nullptr},
+        {QStringLiteral("客户订单&R"), std::nullopt,
+         [](MainWindow& w) { OrderWindow::open(w.context(), &w); }},
         {QStringLiteral("进货管理&J"), std::nullopt,
          [](MainWindow& w) { PurchaseWindow::open(w.context(), &w); }},
         {QStringLiteral("产品资料&Z"), Action::OpenProductMaintenance,

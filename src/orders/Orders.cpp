@@ -410,6 +410,32 @@ Outcome<int> Orders::removeLines(const QString& number, const QList<qint64>& lin
     return removed;
 }
 
+Result Orders::tickAll(const QString& number, bool ticked) {
+    Transaction tx(m_db);
+    if (const auto st = lockOrder(number); !st) return st.refusal();
+    m_db.exec(QStringLiteral("UPDATE ddD SET 选择 = :t WHERE 单据编号 = :n"),
+              {{QStringLiteral("t"), ticked}, {QStringLiteral("n"), number}});
+    tx.commit();
+    return done();
+}
+
+Result Orders::tickLine(qint64 lineId, bool ticked) {
+    if (m_db.exec(QStringLiteral("UPDATE ddD SET 选择 = :t WHERE ID = :id"),
+                  {{QStringLiteral("t"), ticked}, {QStringLiteral("id"), lineId}}) == 0)
+        return Refusal::warning(QStringLiteral("这行订单产品已不存在!"));
+    return done();
+}
+
+QList<qint64> Orders::tickedLines(const QString& number) {
+    QList<qint64> ids;
+    QSqlQuery q = m_db.forwardQuery(
+        QStringLiteral("SELECT ID FROM ddD WHERE 单据编号 = :n AND 选择 = :t ORDER BY ID"),
+        {{QStringLiteral("n"), number}, {QStringLiteral("t"), true}});
+    while (q.next())
+        ids << q.value(0).toLongLong();
+    return ids;
+}
+
 Outcome<OrderEntry> Orders::quickEntry(const QString& number, const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) return Refusal::warning(QStringLiteral("请输入产品编号或名称!"));
@@ -626,7 +652,8 @@ Outcome<QList<QSqlRecord>> Orders::deliveryLines(const QString& number, const QS
     return out;
 }
 
-Outcome<int> Orders::importLines(const QString& number, const QString& path) {
+Outcome<int> Orders::importLines(const QString& number, const QString& path,
+                                 const std::function<void(int, int)>& progress) {
     if (number.trimmed().isEmpty())
         return Refusal::error(QStringLiteral("订单号不能为空，请先按增加按钮！"));
     const auto h = header(number);
@@ -675,6 +702,7 @@ Outcome<int> Orders::importLines(const QString& number, const QString& path) {
             return refusal;
         }
         ++added;
+        if (progress) progress(r + 1, int(table.rows.size()));
     }
     tx.commit();
     return added;

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 #include "data/Clock.h"
@@ -119,6 +120,11 @@ public:
     Result removeLine(qint64 lineId);
     // "删除所选产品": the given lines of the order; refused for an audited order.
     Outcome<int> removeLines(const QString& number, const QList<qint64>& lineIds);
+    // The tick (选择) of every line of the order ("全选" / "反选"), or of one line.
+    Result tickAll(const QString& number, bool ticked);
+    Result tickLine(qint64 lineId, bool ticked);
+    // The ticked lines of the order, in entry order.
+    QList<qint64> tickedLines(const QString& number);
 
     // The quick-entry box (see OrderEntry). Refused for an audited order.
     Outcome<OrderEntry> quickEntry(const QString& number, const QString& text);
@@ -154,8 +160,9 @@ public:
     // one transaction (the same sheet twice adds its lines twice). Columns by name: 订单日期,
     // 送货日期, 合同货号, 商品编号, 规格型号, 名称, 单位, 备注, 金额, 订单数量 (数量), 单价
     // (售价). A value that does not fit refuses the whole import, naming the row. Returns the
-    // number of lines added.
-    Outcome<int> importLines(const QString& number, const QString& path);
+    // number of lines added. `progress` hears (rows done, rows in the sheet) as it goes.
+    Outcome<int> importLines(const QString& number, const QString& path,
+                             const std::function<void(int, int)>& progress = {});
 
 private:
     Outcome<QString> lockOrder(const QString& number);

@@ -24,6 +24,7 @@
 #include "purchasing/Purchases.h"
 #include "report/PreviewWindow.h"
 #include "widgets/DataGrid.h"
+#include "widgets/DocumentWindowParts.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/ScreenAction.h"
 #include "widgets/ScreenMemory.h"
@@ -33,14 +34,11 @@ namespace dd {
 namespace {
 
 QPushButton* button(const QString& text, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString(text).remove(QLatin1Char('&')).remove(QLatin1Char(' ')));
-    return b;
+    return DocumentWindowParts::button(text, parent);
 }
 
 QString cellText(const QVariant& v) {
-    if (v.typeId() == QMetaType::QDate) return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    return v.toString();
+    return DocumentWindowParts::cellText(v);
 }
 
 }  // namespace

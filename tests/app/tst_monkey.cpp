@@ -6,8 +6,11 @@
 // number of events per screen.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -31,6 +34,7 @@
 #include "masterdata/MasterDataWindows.h"
 #include "masterdata/MasterListWindow.h"
 #include "masterdata/ProductCatalogue.h"
+#include "orders/OrderWindow.h"
 #include "orders/OverdueOrdersScreen.h"
 #include "purchasing/PurchaseReconciliationScreen.h"
 #include "purchasing/PurchaseWindow.h"
@@ -235,6 +239,15 @@ private:
     // The clerk answers boxes as they come: Enter, Esc, Yes or No; any other window that opens
     // (a picker, a file dialog) is closed with Esc.
     void answerModal() {
+        // A menu opened by a button (a print menu): an entry is chosen, or it is closed. A box
+        // opened from the menu is answered first.
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu && !qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            const int k = pick(3) == 0 ? Qt::Key_Escape : pick(2) ? Qt::Key_Down : Qt::Key_Return;
+            note(QStringLiteral("[menu→%1]").arg(k & 0xff));
+            QTest::keyClick(menu, Qt::Key(k));
+            return;
+        }
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible()) {
             if (m_returnTo && !QApplication::activeWindow()) m_returnTo->activateWindow();
@@ -304,6 +317,7 @@ private slots:
     void catalogue();
     void purchases();
     void purchaseReconciliation();
+    void orders();
     void overdueOrders();
     void users();
     void customers();
@@ -517,6 +531,89 @@ void TestMonkey::purchases() {
                      lines.value(3).toDouble(),
                  qPrintable(m.failure(QStringLiteral("amount"))));
     // Alive: a new document takes a scan.
+    open();
+    press(Qt::Key_A, Qt::AltModifier);
+    QTRY_VERIFY(!w->currentNumber().isEmpty());
+    w->quickEntry()->setFocus();
+    scan(m.codes.first());
+    QTRY_COMPARE(w->lines()->rowCount(), 1);
+}
+
+// A clerk hammering the order window on both tabs, printing and importing among the keys. No line
+// outlives its order, every line's 剩余数量 is 数量 − 送货数量, statuses stay the three words, and
+// an audited order keeps its lines (a clerk deletes none of them).
+void TestMonkey::orders() {
+    ScreenFixture f(Session{QStringLiteral("小王"), QStringLiteral("操作")});
+    Database& db = f.db();
+    seedProducts(db);
+    addCustomer(db, QStringLiteral("华东五金"));
+    QTemporaryDir dir;
+    const QString sheet = dir.filePath(QStringLiteral("lines.csv"));
+    {
+        QFile file(sheet);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            "商品编号,名称,规格型号,订单数量,单价\n6901234510001,螺丝0,7,10,12.5\nQ9,,,x,\n");
+    }
+    int previews = 0;
+    std::unique_ptr<OrderWindow> w;
+    auto open = [&] {
+        w = std::make_unique<OrderWindow>(f.ctx());
+        w->setPreviewHandler([&](const report::Report&) { ++previews; });
+        w->setFileChooser([&] { return previews % 2 ? sheet : QString(); });
+        QVERIFY(ScreenFixture::show(w.get()));
+        w->quickEntry()->setFocus();
+    };
+    open();
+    Monkey m(seedOf("orders"), QStringLiteral("orders"), w.get());
+    const auto aim = [&] {
+        m.window = w.get();
+        const bool records = w->tabs()->currentIndex() == 1;
+        m.grid = records ? w->records() : w->lines();
+        m.clickable = {w->quickEntry(), w->findChild<QComboBox*>(QStringLiteral("客户名称")),
+                       w->findChild<QLineEdit*>(QStringLiteral("orderSearch")),
+                       w->findChild<QCheckBox*>(QStringLiteral("remainingOnly"))};
+    };
+    aim();
+    m.codes = productCodes(db);
+    m.accelerators = {Qt::Key_A, Qt::Key_A, Qt::Key_C, Qt::Key_S, Qt::Key_D, Qt::Key_U,
+                      Qt::Key_F, Qt::Key_L, Qt::Key_Q, Qt::Key_E, Qt::Key_P, Qt::Key_I};
+    // Audited orders and their line counts, to see that none loses a line.
+    QHash<QString, int> audited;
+    int events = 0;
+    m.afterEvent = [&] {
+        if (!w->isVisible()) open();
+        if (++events % 97 == 0) w->tabs()->setCurrentIndex(1 - w->tabs()->currentIndex());
+        aim();
+        QSqlQuery q = db.query(
+            "SELECT ddM.单据编号, COUNT(ddD.ID) FROM ddM LEFT JOIN ddD ON ddD.单据编号 = "
+            "ddM.单据编号 WHERE ddM.状态 = '已审核' GROUP BY ddM.单据编号");
+        QHash<QString, int> now;
+        while (q.next())
+            now.insert(q.value(0).toString(), q.value(1).toInt());
+        for (auto it = now.begin(); it != now.end(); ++it)
+            if (audited.contains(it.key()))
+                QVERIFY2(it.value() >= audited.value(it.key()),
+                         qPrintable(m.failure(QStringLiteral("lines of audited ") + it.key())));
+        audited = now;
+    };
+    m.run(eventCount());
+    w->close();
+    m.settle();
+
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM ddD WHERE NOT EXISTS (SELECT 1 FROM ddM WHERE "
+                       "ddM.单据编号 = ddD.单据编号)")
+                 .toInt(),
+             0);
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM ddD WHERE ABS(COALESCE(剩余数量, 0) - "
+                       "(COALESCE(数量, 0) - COALESCE(送货数量, 0))) > 1e-9")
+                 .toInt(),
+             0);
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM ddM WHERE COALESCE(状态, '') NOT IN ('', '已审核', "
+                       "'送货完成')")
+                 .toInt(),
+             0);
+    // Alive: a new order takes a scan.
     open();
     press(Qt::Key_A, Qt::AltModifier);
     QTRY_VERIFY(!w->currentNumber().isEmpty());

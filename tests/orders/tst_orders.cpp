@@ -241,6 +241,29 @@ private Q_SLOTS:
             2);
     }
 
+    // "全选" / "反选" and single ticks choose the lines "删除所选产品" removes; another order's
+    // ticks are not touched.
+    void ticksChooseLines() {
+        const QString n = order({{"A", "1"}, {"B", "2"}, {"B2", "3"}});
+        const QString other = order({{"A", "1"}});
+        QList<qint64> ids;
+        for (const QSqlRecord& r : orders().lines(n))
+            ids << r.value("ID").toLongLong();
+        QVERIFY(orders().tickedLines(n).isEmpty());
+        QVERIFY(orders().tickAll(n, true).ok());
+        QCOMPARE(orders().tickedLines(n), ids);
+        QVERIFY(orders().tickedLines(other).isEmpty());
+        QVERIFY(orders().tickLine(ids.at(1), false).ok());
+        QCOMPARE(orders().tickedLines(n), (QList<qint64>{ids.at(0), ids.at(2)}));
+        QVERIFY(orders().tickAll(n, false).ok());
+        QVERIFY(orders().tickedLines(n).isEmpty());
+        QVERIFY(orders().tickLine(ids.at(2), true).ok());
+        QCOMPARE(*orders().removeLines(n, orders().tickedLines(n)), 1);
+        QCOMPARE(lineCount(n), 2);
+        QVERIFY(!orders().tickLine(ids.at(2), true).ok());  // gone
+        QVERIFY(!orders().tickAll(QStringLiteral("DD-none"), true).ok());
+    }
+
     void copyStartsUndelivered() {
         const QString n = order({{"A", "4"}, {"B", "2"}});
         QVERIFY(
