@@ -386,30 +386,13 @@ QWidget* OrderWindow::buildEntryPage() {
         else
             pickProducts();
     });
-    auto* menu = new QMenu(this);
-    connect(menu->addAction(QStringLiteral("选择产品&S")), &QAction::triggered, this,
-            &OrderWindow::pickProducts);
-    connect(menu->addAction(QStringLiteral("增加 &A")), &QAction::triggered, this,
-            &OrderWindow::addEmptyLine);
-    connect(menu->addAction(QStringLiteral("修改 &E")), &QAction::triggered, this, [this] {
-        if (m_lines->currentRow() >= 0) m_lines->view()->edit(m_lines->view()->currentIndex());
-    });
-    connect(menu->addAction(QStringLiteral("删除 &D")), &QAction::triggered, this,
-            &OrderWindow::deleteLine);
+    QMenu* menu = DocumentWindowParts::lineMenu(
+        this, m_lines,
+        {[this] { pickProducts(); }, [this] { addEmptyLine(); }, [this] { deleteLine(); }});
     connect(menu->addAction(QStringLiteral("勾选/取消 &T")), &QAction::triggered, this,
             &OrderWindow::toggleTick);
-    m_lines->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_lines->view(), &QWidget::customContextMenuRequested, this,
-            [this, menu](const QPoint& pos) {
-                const QModelIndex i = m_lines->view()->indexAt(pos);
-                if (i.isValid()) m_lines->setCurrent(i.row(), m_lines->currentField());
-                menu->popup(m_lines->view()->viewport()->mapToGlobal(pos));
-            });
-    // The menu by keyboard: Ctrl+Delete deletes the line, Ctrl+Insert adds an empty one, Space on
-    // the tick column ticks the line.
-    auto* deleteKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), m_lines);
-    deleteKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(deleteKey, &QShortcut::activated, this, &OrderWindow::deleteLine);
+    // By keyboard besides: Ctrl+Insert adds an empty line, Space on the tick column ticks the
+    // line.
     auto* insertKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert), m_lines);
     insertKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(insertKey, &QShortcut::activated, this, &OrderWindow::addEmptyLine);

@@ -221,27 +221,9 @@ QWidget* PurchaseWindow::buildEntryPage() {
     });
     connect(m_lines, &DataGrid::editButtonClicked, this, &PurchaseWindow::pickProducts);
     connect(m_lines, &DataGrid::rowDoubleClicked, this, &PurchaseWindow::pickProducts);
-    auto* menu = new QMenu(this);
-    connect(menu->addAction(QStringLiteral("选择产品&S")), &QAction::triggered, this,
-            &PurchaseWindow::pickProducts);
-    connect(menu->addAction(QStringLiteral("增加 &A")), &QAction::triggered, this,
-            &PurchaseWindow::addEmptyLine);
-    connect(menu->addAction(QStringLiteral("修改 &E")), &QAction::triggered, this, [this] {
-        if (m_lines->currentRow() >= 0) m_lines->view()->edit(m_lines->view()->currentIndex());
-    });
-    connect(menu->addAction(QStringLiteral("删除 &D")), &QAction::triggered, this,
-            &PurchaseWindow::deleteLine);
-    m_lines->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_lines->view(), &QWidget::customContextMenuRequested, this,
-            [this, menu](const QPoint& pos) {
-                const QModelIndex i = m_lines->view()->indexAt(pos);
-                if (i.isValid()) m_lines->setCurrent(i.row(), m_lines->currentField());
-                menu->popup(m_lines->view()->viewport()->mapToGlobal(pos));
-            });
-    // The menu by keyboard: Delete on a row outside an editor asks to delete the line.
-    auto* deleteKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), m_lines);
-    deleteKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(deleteKey, &QShortcut::activated, this, &PurchaseWindow::deleteLine);
+    DocumentWindowParts::lineMenu(
+        this, m_lines,
+        {[this] { pickProducts(); }, [this] { addEmptyLine(); }, [this] { deleteLine(); }});
     layout->addWidget(m_lines, 1);
     return page;
 }
