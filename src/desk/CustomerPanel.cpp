@@ -42,6 +42,8 @@ CustomerTreeWidget::CustomerTreeWidget(Database& db, QWidget* parent)
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::InternalMove);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // One line of text per customer: the tree of a few thousand lays out without measuring each.
+    setUniformRowHeights(true);
     // The current customer is drawn in red, also while the focus is elsewhere.
     QPalette p = palette();
     for (auto group : {QPalette::Active, QPalette::Inactive}) {

@@ -31,6 +31,9 @@ namespace dd {
 
 namespace {
 
+// The first rows a column is fitted to when no width is set for it.
+constexpr int kMeasuredRows = 200;
+
 bool isNumberType(const QVariant& v) {
     switch (v.typeId()) {
         case QMetaType::Double:
@@ -621,6 +624,7 @@ void DataGrid::setModel(QAbstractItemModel* model) {
             *saved = {currentRow(), currentField()};
         });
         connect(model, &QAbstractItemModel::modelReset, this, [this, saved] {
+            m_contentWidths.clear();
             refreshFieldNames();
             applyLabelsToFields();
             applyColumns();
@@ -639,11 +643,25 @@ void DataGrid::setModel(QAbstractItemModel* model) {
                     if (QWidget* e = openEditor()) DataGridDelegate::setText(e, held->text);
                 });
         });
-        connect(model, &QAbstractItemModel::dataChanged, this, [this] { recomputeFooter(); });
-        connect(model, &QAbstractItemModel::rowsInserted, this, [this] { recomputeFooter(); });
-        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { recomputeFooter(); });
-        connect(model, &QAbstractItemModel::layoutChanged, this, [this] { recomputeFooter(); });
+        connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from) {
+            if (from.row() < kMeasuredRows) m_contentWidths.clear();
+            recomputeFooter();
+        });
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex&, int first) {
+                    if (first < kMeasuredRows) m_contentWidths.clear();
+                    recomputeFooter();
+                });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
+            m_contentWidths.clear();
+            recomputeFooter();
+        });
+        connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
+            m_contentWidths.clear();
+            recomputeFooter();
+        });
     }
+    m_contentWidths.clear();
     refreshFieldNames();
     applyColumns();
     if (m_sortSection >= 0 && !m_sortHandler) sortRows();
@@ -728,13 +746,17 @@ void DataGrid::applyWidths() {
                           header.horizontalAdvance(m_footer->values.value(f)) + 12,
                           m_autoWidths.value(f, 0)});
             if (!m_widths.contains(f)) {
-                const QFontMetrics cells(m_view->font());
-                const int rows = std::min(m_proxy->rowCount(), 200);
-                int content = 0;
-                for (int r = 0; r < rows; ++r)
-                    content = std::max(content, cells.horizontalAdvance(editText(
-                                                    m_proxy->index(r, c).data(Qt::DisplayRole))));
-                w = std::max(w, std::min(content + 12, 260));
+                auto content = m_contentWidths.constFind(f);
+                if (content == m_contentWidths.cend()) {
+                    const QFontMetrics cells(m_view->font());
+                    const int rows = std::min(m_proxy->rowCount(), kMeasuredRows);
+                    int widest = 0;
+                    for (int r = 0; r < rows; ++r)
+                        widest = std::max(widest, cells.horizontalAdvance(editText(
+                                                      m_proxy->index(r, c).data(Qt::DisplayRole))));
+                    content = m_contentWidths.insert(f, widest);
+                }
+                w = std::max(w, std::min(*content + 12, 260));
             }
             m_autoWidths.insert(f, w);
         }

@@ -206,6 +206,9 @@ private:
     QHash<QString, int> m_widths;      // defaults set by the screen
     QHash<QString, int> m_userWidths;  // dragged by the user, remembered
     QHash<QString, int> m_autoWidths;  // fitted to caption, footer and values
+    // The widest of a column's first rows, measured once per change of those rows: a footer
+    // or a caption changing does not measure every cell again.
+    QHash<QString, int> m_contentWidths;
     QString m_memoryKey;
     bool m_applyingWidths = false;
     QSet<QString> m_editable;
