@@ -53,20 +53,6 @@ int widthOf(const QString& column) {
     return column == QStringLiteral("合同货号") ? 100 : 50;
 }
 
-// Working lines added since `lastId` to the customer's list get their amounts by the line rule.
-void recomputeAddedLines(Database& db, qint64 lastId, const QString& customer) {
-    QSqlQuery q = db.query(
-        QStringLiteral("SELECT id FROM cust_sp WHERE id > :last AND 客户名称 = :kh ORDER BY id"),
-        {{QStringLiteral("last"), lastId}, {QStringLiteral("kh"), customer}});
-    QList<qint64> ids;
-    while (q.next())
-        ids << q.value(0).toLongLong();
-    q.finish();
-    WorkingList list(db);
-    for (const qint64 id : ids)
-        list.recompute(id);
-}
-
 qint64 lastLineId(Database& db) {
     return db.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM cust_sp")).toLongLong();
 }
@@ -95,7 +81,7 @@ Outcome<int> DeliveryProductPicker::confirm() {
             .arg(CustomerPrices::priceExpression(), m_list->source().from,
                  m_list->tickedCondition()),
         params);
-    recomputeAddedLines(m_db, last, m_customer);
+    WorkingList(m_db).recomputeAfter(last, m_customer);
     m_list->clearTicks();
     tx.commit();
     return added;
@@ -173,7 +159,7 @@ Outcome<int> OrderLinePicker::confirm() {
         tx.commit();
         return Refusal::warning(QStringLiteral("请先选择还有剩余数量的订单产品!"));
     }
-    recomputeAddedLines(m_db, last, m_customer);
+    WorkingList(m_db).recomputeAfter(last, m_customer);
     m_lines->clearTicks();
     tx.commit();
     return added;

@@ -53,6 +53,52 @@ double WorkingList::recompute(qint64 id) {
     return a.amount;
 }
 
+void WorkingList::recomputeAfter(qint64 lastId, const QString& customer) {
+    struct Amounts {
+        qint64 id;
+        QVariant tax;
+        double amount;
+    };
+    QList<Amounts> lines;
+    QSqlQuery q = m_db.forwardQuery(
+        QStringLiteral("SELECT * FROM cust_sp WHERE id > :last AND 客户名称 = :kh ORDER BY id"),
+        {{QStringLiteral("last"), lastId}, {QStringLiteral("kh"), customer}});
+    while (q.next()) {
+        const QSqlRecord r = q.record();
+        const LineAmounts a = LineRule::compute(LineValues::of(r, NoteLines::deskFactorColumn()));
+        lines.append({r.value(QStringLiteral("id")).toLongLong(), bindable(a.tax), a.amount});
+    }
+    q.finish();
+    if (m_db.isSqlite()) {
+        // A statement is cheap on SQLite: one prepared update, run for each line.
+        Statement update(
+            m_db, QStringLiteral("UPDATE cust_sp SET 税额 = :tax, 金额 = :amount WHERE id = :id"));
+        for (const Amounts& l : std::as_const(lines))
+            update.exec({{QStringLiteral("tax"), l.tax},
+                         {QStringLiteral("amount"), l.amount},
+                         {QStringLiteral("id"), l.id}});
+        return;
+    }
+    // A server: a round trip per statement, so a thousand lines at a time.
+    constexpr qsizetype kPerStatement = 1000;
+    for (qsizetype start = 0; start < lines.size(); start += kPerStatement) {
+        const qsizetype count = std::min(kPerStatement, lines.size() - start);
+        QStringList tuples;
+        QVariantList values;
+        for (qsizetype i = start; i < start + count; ++i) {
+            tuples.append(QStringLiteral(
+                "(CAST(? AS bigint), CAST(? AS numeric), CAST(? AS double precision))"));
+            values << lines[i].id << lines[i].tax << lines[i].amount;
+        }
+        m_db.positionalQuery(
+            QStringLiteral(
+                "UPDATE cust_sp SET 税额 = v.t, 金额 = v.a FROM (VALUES %1) AS v(i, t, a) "
+                "WHERE cust_sp.id = v.i")
+                .arg(tuples.join(QStringLiteral(", "))),
+            values);
+    }
+}
+
 std::optional<Refusal> WorkingList::setValue(qint64 id, const QString& column,
                                              const QVariant& value) {
     if (!editableColumns().contains(column))

@@ -32,6 +32,9 @@ public:
 
     // Recomputes one line's 税额 and 金额 from what is stored; returns the 金额.
     double recompute(qint64 id);
+    // The same for every line of `customer` with an id above `lastId` (the lines a pick just
+    // added), read in one pass and written in as few statements as the engine allows.
+    void recomputeAfter(qint64 lastId, const QString& customer);
 
     // "增加": a line with only the customer's name and tree id (psid), so it follows a rename of
     // the customer and keeps the customer from being deleted; returns its id.

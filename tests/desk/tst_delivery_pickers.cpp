@@ -186,6 +186,33 @@ private slots:
                  QStringList({"10", "2", "3"}));
     }
 
+    // Every line of a pick larger than one statement writes gets its amount (规格型号 3 ×
+    // 数量 × 2.5), and the lines already on the list keep theirs.
+    void aLargePickComputesEveryLine() {
+        Firm f;
+        f.db().exec(
+            "INSERT INTO cust_sp (客户名称, psid, 商品编号, 数量, 金额) VALUES (:k, :p, "
+            "'X', 1, 99)",
+            {{"k", kCustomer}, {"p", f.psid}});
+        f.db().exec("INSERT INTO ddM (单据编号, 客户名称, 日期) VALUES ('DD9', :c, :d)",
+                    {{"c", kCustomer}, {"d", QDate(2026, 12, 1)}});
+        QList<QVariantList> rows;
+        for (int i = 0; i < 2503; ++i)
+            rows.append({"DD9", "A", "3", double(i % 3 + 1), 2.5});
+        f.db().insertRows("ddD", {"单据编号", "商品编号", "规格型号", "数量", "售价"}, rows);
+        OrderLinePicker picker(f.db(), kCustomer, f.psid);
+        picker.setOrder("DD9");
+        picker.lines().tickMatching({}, true);
+        QCOMPARE(picker.confirm().value(), 2503);
+        QCOMPARE(f.db()
+                     .scalar("SELECT COUNT(*) FROM cust_sp WHERE 客户名称 = :k AND 单据编号 = "
+                             "'DD9' AND ABS(金额 - 7.5 * 数量) < 0.001",
+                             {{"k", kCustomer}})
+                     .toInt(),
+                 2503);
+        QCOMPARE(f.working("商品编号, 金额").first(), QStringLiteral("X|99"));
+    }
+
     void orderLinesDeletedOnlyFromOpenOrders() {
         Firm f;
         const QList<qint64> open = f.addOrder("DD1", {{"A", 1, 0}, {"B", 1, 0}});
