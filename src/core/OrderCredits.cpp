@@ -31,10 +31,14 @@ void OrderCredits::refreshOrders(const QString& orderLines, const Params& params
                              "q.单据编号 = ddM.单据编号 AND COALESCE(q.数量, 0) > 0) AND NOT %2")
                   .arg(orders, remaining),
               status);
-    m_db.exec(QStringLiteral("UPDATE ddM SET 状态 = :back WHERE 单据编号 IN (%1) AND 状态 = :done "
+    m_db.exec(QStringLiteral("UPDATE ddM SET 状态 = %3 WHERE 单据编号 IN (%1) AND 状态 = :done "
                              "AND %2")
-                  .arg(orders, remaining),
+                  .arg(orders, remaining, reopenedStatus()),
               status);
+}
+
+QString OrderCredits::reopenedStatus() {
+    return QStringLiteral("CASE WHEN 审核 = :back THEN :back END");
 }
 
 void OrderCredits::creditNote(const QString& number) {

@@ -25,12 +25,17 @@ public:
     // A note line's 数量 changed by `delta`: its order line's delivered quantity follows.
     void adjustLine(qint64 sid, double delta);
 
+    // The status a delivered order takes again when something is left to deliver after all (a
+    // note deleted, a quantity lowered): "已审核" when it was audited (the audit stays in its 审核
+    // column), none when it never was. An expression of ddM's columns; binds :back to "已审核".
+    static QString reopenedStatus();
+
 private:
     // Adds, per order line, `sign` × the 数量 of the note lines `lines` selects (a condition on
     // shdsp's own columns).
     void apply(const QString& lines, const Params& params, double sign);
     // The orders of the order lines `orderLines` selects (IDs of ddD): "送货完成" once every line
-    // is delivered, "已审核" again when a line has something left after all.
+    // is delivered, reopenedStatus() again when a line has something left after all.
     void refreshOrders(const QString& orderLines, const Params& params);
     Database& m_db;
 };

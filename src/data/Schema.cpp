@@ -717,6 +717,15 @@ void upgradeVersion9(Database& db) {
     db.exec(QStringLiteral("UPDATE 销货单位 SET 已填公司资料 = :t"), {{QStringLiteral("t"), true}});
 }
 
+// Version 10: an order's audit is kept in 审核 as well as in 状态, which deliveries overwrite.
+// Orders audited or delivered before keep their audit when they are reopened (as before).
+void upgradeVersion10(Database& db) {
+    db.exec(QStringLiteral("UPDATE ddM SET 审核 = :a WHERE COALESCE(审核, '') = '' AND 状态 IN "
+                           "(:a, :d)"),
+            {{QStringLiteral("a"), QStringLiteral("已审核")},
+             {QStringLiteral("d"), QStringLiteral("送货完成")}});
+}
+
 struct UpgradeStep {
     int version;
     void (*run)(Database&);
@@ -735,6 +744,7 @@ const UpgradeStep kUpgrades[] = {
     {5, upgradeVersion5},
     {Schema::kSearchIndexVersion, upgradeSearchIndex},
     {9, upgradeVersion9},
+    {10, upgradeVersion10},
 };
 
 }  // namespace

@@ -16,7 +16,7 @@ public:
     // basic-data row keys, selection ticks; 4 passwords hashed; 5 entry bounds in the settings
     // row and the general delivery note; 8 the record search index; 9 whether the company data
     // were asked for at the first start.
-    static constexpr int kCurrentVersion = 9;
+    static constexpr int kCurrentVersion = 10;
     // The version whose upgrade builds the record search index.
     static constexpr int kSearchIndexVersion = 8;
 

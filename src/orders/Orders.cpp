@@ -7,6 +7,7 @@
 #include "core/Money.h"
 #include "core/NoteLines.h"
 #include "core/NumberGenerator.h"
+#include "core/OrderCredits.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/SpreadsheetReader.h"
@@ -534,7 +535,9 @@ Result Orders::audit(const QString& number) {
     const auto status = lockOrder(number);
     if (!status) return status.refusal();
     if (*status == audited()) return Refusal::warning(auditedAgain());
-    m_db.exec(QStringLiteral("UPDATE ddM SET 状态 = :s WHERE 单据编号 = :n"),
+    // 审核 keeps the audit while 状态 follows the deliveries: an order delivered and then
+    // reopened (a note deleted) is audited again only if it was audited before.
+    m_db.exec(QStringLiteral("UPDATE ddM SET 状态 = :s, 审核 = :s WHERE 单据编号 = :n"),
               {{QStringLiteral("s"), audited()}, {QStringLiteral("n"), number}});
     StatusWorkflow::record(m_db, number, status->isEmpty() ? QVariant() : QVariant(*status),
                            audited(), m_session.user, m_clock.now(), QStringLiteral("审核订单"));
@@ -548,7 +551,7 @@ Result Orders::withdrawAudit(const QString& number) {
     Transaction tx(m_db);
     const auto status = lockOrder(number);
     if (!status) return status.refusal();
-    m_db.exec(QStringLiteral("UPDATE ddM SET 状态 = :s WHERE 单据编号 = :n"),
+    m_db.exec(QStringLiteral("UPDATE ddM SET 状态 = :s, 审核 = :s WHERE 单据编号 = :n"),
               {{QStringLiteral("s"), QString()}, {QStringLiteral("n"), number}});
     StatusWorkflow::record(m_db, number, status->isEmpty() ? QVariant() : QVariant(*status),
                            QString(), m_session.user, m_clock.now(), QStringLiteral("反审核订单"));
@@ -600,9 +603,9 @@ int Orders::refreshDelivered(const QString& number) {
         params);
     params.append({QStringLiteral("back"), audited()});
     changed += m_db.exec(
-        QStringLiteral("UPDATE ddM SET 状态 = :back WHERE 状态 = :done%1 AND EXISTS (SELECT 1 "
+        QStringLiteral("UPDATE ddM SET 状态 = %3 WHERE 状态 = :done%1 AND EXISTS (SELECT 1 "
                        "FROM ddD WHERE ddD.单据编号 = ddM.单据编号 AND %2)")
-            .arg(only, QString::fromUtf8(kRemaining)),
+            .arg(only, QString::fromUtf8(kRemaining), OrderCredits::reopenedStatus()),
         params);
     tx.commit();
     return changed;

@@ -10,6 +10,7 @@
 #include "TempDatabase.h"
 #include "core/NumberGenerator.h"
 #include "data/Clock.h"
+#include "data/Schema.h"
 #include "desk/DeliveryPickers.h"
 #include "desk/IssueService.h"
 #include "masterdata/BasicLists.h"
@@ -333,6 +334,54 @@ private Q_SLOTS:
         const QString empty = *orders().create(QStringLiteral("甲"));
         orders().refreshDelivered();
         QVERIFY(status(empty).isEmpty());
+    }
+
+    // An order that was never audited is not audited by being delivered and reopened; an
+    // audited one is audited again, also after its audit was withdrawn and given anew.
+    void reopenedOrdersKeepTheirAudit() {
+        const QString plain = order({{"A", "2"}});
+        const QString audited = order({{"B", "3"}});
+        QVERIFY(orders().audit(audited).ok());
+        QVERIFY(orders().withdrawAudit(audited).ok());
+        QVERIFY(orders().audit(audited).ok());
+        QStringList notes;
+        for (const QString& n : {plain, audited}) {
+            notes << deliver(n, {orders().lines(n).first().value("ID").toLongLong()});
+            QCOMPARE(status(n), Orders::delivered());
+        }
+        for (const QString& note : notes)
+            QVERIFY(StatusWorkflow(db(), kAdmin, m_clock).deleteNote(note).ok());
+        QVERIFY(status(plain).isEmpty());
+        QCOMPARE(status(audited), Orders::audited());
+        // The quick entry of the order that was never audited still works.
+        QVERIFY(orders().addProductLine(plain, "A", "1").ok());
+        // The picker's 审核 column shows the audit.
+        QSqlQuery q = OrderLinePicker(db(), QStringLiteral("甲"), m_psid).orders();
+        QStringList shown;
+        while (q.next())
+            shown << q.value("单据编号").toString() + ':' + q.value("审核").toString();
+        QCOMPARE(shown, QStringList({plain + ':', audited + ":已审核"}));
+
+        // The same when the status is recomputed by the window's refresh.
+        db().exec("UPDATE ddM SET 状态 = '送货完成'");
+        QCOMPARE(orders().refreshDelivered(), 2);
+        QVERIFY(status(plain).isEmpty());
+        QCOMPARE(status(audited), Orders::audited());
+
+        // A database of the version before: orders audited or delivered keep their audit.
+        db().exec("UPDATE ddM SET 审核 = NULL");
+        db().exec("UPDATE ddM SET 状态 = '送货完成' WHERE 单据编号 = :n", {{"n", plain}});
+        const QString open = order({{"A", "1"}});
+        db().exec("UPDATE dd_schema SET version = 9");
+        m_t->close();
+        m_t->reopen();
+        QCOMPARE(Schema::version(db()), Schema::kCurrentVersion);
+        const auto audit = [&](const QString& n) {
+            return db().scalar("SELECT 审核 FROM ddM WHERE 单据编号 = :n", {{"n", n}}).toString();
+        };
+        QCOMPARE(audit(plain), Orders::audited());
+        QCOMPARE(audit(audited), Orders::audited());
+        QVERIFY(audit(open).isEmpty());
     }
 
     // Lines handed to the issue as the order picker would put them on the list: the quantity
