@@ -503,6 +503,16 @@ protected:
                 m_grid->cancelEditing(editor);
                 return true;
             }
+            if (box && box->lineEdit() && !popupOpen &&
+                (k == Qt::Key_F4 ||
+                 ((k == Qt::Key_Down || k == Qt::Key_Up) && (mods & Qt::AltModifier)))) {
+                // The list is about to open. What was typed, with the rest of a completion
+                // still marked, comes back when it is closed without a choice: the next key
+                // goes on from there instead of into the middle of the completed text.
+                const QLineEdit* line = box->lineEdit();
+                m_beforeList = BeforeList{editor, line->text(), line->selectionStart(),
+                                          int(line->selectedText().size()), line->cursorPosition()};
+            }
             if ((k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_PageUp ||
                  k == Qt::Key_PageDown) &&
                 !popupOpen && !(mods & Qt::AltModifier)) {
@@ -514,6 +524,21 @@ protected:
             m_grid->m_view->m_forwarding = false;
             return false;
         }
+        if (event->type() == QEvent::FocusIn && m_beforeList) {
+            // Back from the list (the focus is only ever there while it is open), once the
+            // combo box has done its own part of closing it.
+            auto* box = qobject_cast<QComboBox*>(editor);
+            const BeforeList before = *std::exchange(m_beforeList, std::nullopt);
+            if (box && box->lineEdit() && before.editor == editor)
+                QTimer::singleShot(0, box, [box, before] {
+                    QLineEdit* line = box->lineEdit();
+                    if (!line || line->text() != before.text) return;  // a choice was made
+                    if (before.selectionStart >= 0)
+                        line->setSelection(before.selectionStart, before.selectionLength);
+                    else
+                        line->setCursorPosition(before.cursor);
+                });
+        }
         if (event->type() == QEvent::FocusOut) {
             if (m_grid->m_finishing) return false;
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
@@ -521,8 +546,19 @@ protected:
             // the editor stays open with what was typed.
             if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
                 return false;
+            // The editor's own drop-down list is a window of its own that the editor owns:
+            // the focus going there stays in the cell.
             QWidget* now = QApplication::focusWidget();
-            if (now && (now == editor || editor->isAncestorOf(now))) return false;
+            if (auto* box = qobject_cast<QComboBox*>(editor); box && now == box->view()) {
+                // The list marks the entry the cell shows, or none: Enter there without a
+                // move chooses nothing that was not already in the cell.
+                const int shown = box->findText(box->currentText());
+                box->view()->setCurrentIndex(
+                    shown >= 0 ? box->model()->index(shown, box->modelColumn()) : QModelIndex());
+                return false;
+            }
+            for (QWidget* up = now; up; up = up->parentWidget())
+                if (up == editor) return false;
             // The user went elsewhere in the window: the value is written where it was typed.
             m_grid->finishEditing(editor, DataGrid::Move::None);
             return false;
@@ -532,6 +568,15 @@ protected:
     }
 
 private:
+    // The editor's text as it was when its drop-down list was opened by a key.
+    struct BeforeList {
+        QPointer<QWidget> editor;
+        QString text;
+        int selectionStart;
+        int selectionLength;
+        int cursor;
+    };
+    std::optional<BeforeList> m_beforeList;
     DataGrid* m_grid;
 };
 

@@ -168,6 +168,15 @@ private slots:
         for (int i = 0; i < pick->count(); ++i)
             items << pick->itemText(i);
         QCOMPARE(items, (QStringList{"DN50", "DN80"}));
+        // Alt+Down shows the list and Esc closes it without leaving the cell; typing goes on
+        // from the "D" typed, the rest of the completion still marked.
+        const QPointer<QComboBox> open = pick;
+        press(Qt::Key_Down, Qt::AltModifier);
+        QTRY_VERIFY(open && open->view()->isVisible());
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(open && !open->view()->isVisible());
+        QCOMPARE(g->currentField(), QStringLiteral("纸质"));
+        QVERIFY(open && open->isVisible());
         type("N80");
         press(Qt::Key_Return);
         QTRY_COMPARE(g->currentField(), QStringLiteral("合同货号"));
@@ -199,6 +208,30 @@ private slots:
         QCOMPARE(line.value(6).toDouble(), 10.0);
         line.finish();
         QTRY_COMPARE(g->footerText(QStringLiteral("金额")), QStringLiteral("875.00"));
+
+        // The list opens on the entry the cell holds: Enter there keeps it, Up and Enter
+        // choose the one above.
+        const auto pickByList = [&](std::optional<Qt::Key> move) {
+            g->setCurrent(2, QStringLiteral("纸质"));
+            press(Qt::Key_F2);
+            const QPointer<QComboBox> box =
+                qobject_cast<QComboBox*>(g->view()->indexWidget(g->view()->currentIndex()));
+            QVERIFY(box);
+            press(Qt::Key_Down, Qt::AltModifier);
+            QTRY_VERIFY(box && box->view()->isVisible());
+            if (move) press(*move);
+            press(Qt::Key_Return);
+            QTRY_VERIFY(box && !box->view()->isVisible());
+            press(Qt::Key_Return);
+            QTRY_COMPARE(g->currentField(), QStringLiteral("合同货号"));
+        };
+        const auto caliber = [&] {
+            return db.scalar("SELECT 纸质 FROM ddD WHERE 商品编号 = 'XX-9'").toString();
+        };
+        pickByList(std::nullopt);
+        QCOMPARE(caliber(), QStringLiteral("DN80"));
+        pickByList(Qt::Key_Up);
+        QCOMPARE(caliber(), QStringLiteral("DN50"));
 
         // Esc drops what was typed; Delete empties a cell (the amount then stays as it was).
         g->setCurrent(2, QStringLiteral("数量"));
