@@ -220,7 +220,10 @@ RecordsPage::RecordsPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     layout->addWidget(m_lines, 2);
 
     applyScreenLabels();
-    showLatest();
+    // The list is read when the page is first shown (or asked for before): a desk that is
+    // never switched to the records does not read them. The lines grid has its columns from
+    // the start.
+    reloadLines();
     // Notes changed here: the drop-downs offer the values as they are now.
     connect(this, &RecordsPage::notesChanged, this, &RecordsPage::loadDropDowns);
 }
@@ -231,6 +234,7 @@ RecordsPage::~RecordsPage() {
 
 void RecordsPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!m_listed) showLatest();
     if (m_shown) return;
     m_shown = true;
     loadDropDowns();
@@ -382,12 +386,16 @@ void RecordsPage::showCustomer(const QString& name) {
 }
 
 void RecordsPage::reload() {
-    m_model->refresh();
+    if (m_listed)
+        m_model->refresh();
+    else
+        showLatest();
     loadDropDowns();
 }
 
 void RecordsPage::setListStatement(const ListStatement& s) {
     m_debounce->stop();
+    m_listed = true;
     m_base = s;
     m_sortField.clear();
     m_records->view()->horizontalHeader()->setSortIndicatorShown(false);

@@ -119,6 +119,7 @@ private:
     // The drop-downs' values are read from the page's first showing on (each is a pass over
     // every note: not worth it at start-up for a page that may never be opened).
     bool m_shown = false;
+    bool m_listed = false;                    // a list statement was set
     QHash<QString, QStringList> m_dropDowns;  // by field, as last read
 
     enum class Source { Filter, Products };
