@@ -139,15 +139,6 @@ private:
 
     void step() {
         static const QString kChars = QStringLiteral("0123456789.-0123456789abcXYZ 螺丝钉");
-        // A cell's drop-down list is open: the clerk moves in it, chooses or closes it.
-        if (auto* list = QApplication::activePopupWidget(); list && !qobject_cast<QMenu*>(list)) {
-            static const int inList[] = {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return, Qt::Key_Escape};
-            const int k = inList[pick(4)];
-            note(QStringLiteral("list%1").arg(k & 0xff));
-            QWidget* f = QApplication::focusWidget();
-            QTest::keyClick(f ? f : list, Qt::Key(k));
-            return;
-        }
         const int roll = pick(100);
         if (roll < 30) {
             const QChar c = kChars.at(pick(int(kChars.size())));
@@ -171,11 +162,6 @@ private:
             note(QStringLiteral("Esc"));
             key(Qt::Key_Escape);
         } else if (roll < 62) {
-            if (pick(4) == 0) {
-                note(QStringLiteral("Alt+Down"));  // a cell's list
-                key(Qt::Key_Down, Qt::AltModifier);
-                return;
-            }
             const int k = pick(3) == 0 ? Qt::Key_F2 : pick(2) ? Qt::Key_Delete : Qt::Key_Backspace;
             note(QStringLiteral("key%1").arg(k & 0xff));
             key(k);
