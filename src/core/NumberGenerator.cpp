@@ -60,10 +60,9 @@ qint64 NumberGenerator::lockCounter(const QString& column) {
 // text maximum) keeps sequences of 10000 and more in order and skips numbers of another form.
 std::optional<qint64> NumberGenerator::highestSequence(const QString& sql, const Params& params,
                                                        const QString& prefix) {
-    QSqlQuery q = m_db.forwardQuery(sql, params);
     std::optional<qint64> best;
-    while (q.next()) {
-        const QString number = q.value(0).toString().trimmed();
+    for (const QString& stored : m_db.texts(sql, params)) {
+        const QString number = stored.trimmed();
         if (!number.startsWith(prefix)) continue;
         const QString rest = number.mid(prefix.size());
         if (!allDigits(rest)) continue;

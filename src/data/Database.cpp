@@ -507,11 +507,7 @@ void Database::insertRows(const QString& table, const QStringList& columns,
             // Straight to the engine: the Qt driver turns every "?" into a named placeholder,
             // which SQLite looks up among all the names before it (quadratic in the values of a
             // statement: milliseconds for a note of 30 lines).
-            sqlite3* h = nullptr;
-            const QVariant v = m_db.driver()->handle();
-            if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-                h = *static_cast<sqlite3* const*>(v.constData());
-            if (!h) throw DbError(QStringLiteral("数据库连接未打开"), sql);
+            sqlite3* h = sqliteHandle(sql);
             const auto failed = [&]() {
                 const QString text = QString::fromUtf8(sqlite3_errmsg(h));
                 const QString code = QString::number(sqlite3_extended_errcode(h));
@@ -541,6 +537,49 @@ void Database::insertRows(const QString& table, const QStringList& columns,
                 q.addBindValue(value);
         if (!q.exec()) fail(q, sql);
     }
+}
+
+sqlite3* Database::sqliteHandle(const QString& sql) {
+    const QVariant v = m_db.driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        if (sqlite3* h = *static_cast<sqlite3* const*>(v.constData())) return h;
+    throw DbError(QStringLiteral("数据库连接未打开"), sql);
+}
+
+QStringList Database::texts(const QString& sql, const Params& params) {
+    QStringList out;
+    if (!isSqlite()) {
+        QSqlQuery q = forwardQuery(sql, params);
+        while (q.next())
+            out.append(q.value(0).toString());
+        return out;
+    }
+    // Straight to the engine: the driver's per-row work is most of the cost of reading a few
+    // hundred short values (the day's note numbers, read for every note issued).
+    beforeStatement(sql);
+    sqlite3* h = sqliteHandle(sql);
+    const auto failed = [&]() {
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(h)), sql,
+                      QString::number(sqlite3_extended_errcode(h)));
+    };
+    SqliteStatement st;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &st.stmt, nullptr) != SQLITE_OK)
+        failed();
+    for (const auto& [name, value] : params) {
+        const int index =
+            sqlite3_bind_parameter_index(st.stmt, (QLatin1Char(':') + name).toUtf8().constData());
+        if (index > 0 && bindSqlite(st.stmt, index, value) != SQLITE_OK) failed();
+    }
+    int rc;
+    while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+        const void* text = sqlite3_column_text16(st.stmt, 0);
+        out.append(text ? QString(static_cast<const QChar*>(text),
+                                  sqlite3_column_bytes16(st.stmt, 0) / int(sizeof(QChar)))
+                        : QString());
+    }
+    if (rc != SQLITE_DONE) failed();
+    return out;
 }
 
 QVariant Database::scalar(const QString& sql, const Params& params) {

@@ -13,6 +13,8 @@
 #include "DbError.h"
 #include "Dialect.h"
 
+struct sqlite3;
+
 namespace dd {
 
 // Named parameters for a statement: {{"kmc", name}, {"dh", number}}. Values are always bound.
@@ -79,6 +81,9 @@ public:
     QSqlQuery positionalQuery(const QString& sql, const QVariantList& values);
     // Runs a statement that returns no rows; returns the number of rows affected.
     int exec(const QString& sql, const Params& params = {});
+    // The first column of every row as text (a null value as a null string), read in one pass.
+    // Throws DbError.
+    QStringList texts(const QString& sql, const Params& params = {});
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString& sql, const Params& params = {});
     // Writes `rows` (one value per column each) into `table` in as few statements as the
@@ -146,6 +151,8 @@ private:
     // Throws DbError when the file is damaged, once per connection before its first write.
     void checkBeforeWriting();
     void prepareAndRun(QSqlQuery& q, const QString& sql, const Params& params);
+    // The engine's own connection of a SQLite database; throws DbError when it is not open.
+    sqlite3* sqliteHandle(const QString& sql);
     [[noreturn]] void fail(const QSqlQuery& q, const QString& sql);
 
     Dialect m_dialect;

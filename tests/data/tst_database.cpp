@@ -222,6 +222,26 @@ private Q_SLOTS:
                      .toDouble(),
                  1200.0 * 1201 / 2);
 
+        // Read back as one column of text the way a query reads it: a null as a null string, a
+        // bound date finding what a bound date wrote, a name used twice.
+        QSqlQuery read =
+            t->query(QStringLiteral("SELECT 名称 FROM sp WHERE 商品编号 IN ('A', "
+                                    "'B', 'A-bound') ORDER BY 商品编号"));
+        QStringList queried;
+        while (read.next())
+            queried << read.value(0).toString();
+        const QStringList texts =
+            t->texts(QStringLiteral("SELECT 名称 FROM sp WHERE 商品编号 IN "
+                                    "('A', 'B', 'A-bound') ORDER BY 商品编号"));
+        QCOMPARE(texts, queried);
+        QCOMPARE(texts, QStringList({name, name, QString()}));
+        QVERIFY(texts[2].isNull());
+        QCOMPARE(t->texts(QStringLiteral("SELECT 单据编号 FROM purM WHERE 日期 = :d AND 单据编号 "
+                                         "<> :x AND 单据编号 <> :x"),
+                          {{QStringLiteral("d"), day}, {QStringLiteral("x"), QStringLiteral("Z")}}),
+                 QStringList{QStringLiteral("JH1")});
+        QVERIFY_THROWS_EXCEPTION(DbError, t->texts(QStringLiteral("SELECT nothing FROM sp")));
+
         // A row of the wrong width writes nothing.
         const int before = t->scalar(QStringLiteral("SELECT COUNT(*) FROM sp")).toInt();
         QVERIFY_THROWS_EXCEPTION(DbError, t->insertRows(QStringLiteral("sp"), columns,
