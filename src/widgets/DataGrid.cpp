@@ -328,8 +328,15 @@ protected:
     }
 
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
-        if (QWidget* editor = m_grid->openEditor(); editor && !m_grid->m_finishing)
+        if (QWidget* editor = m_grid->openEditor(); editor && !m_grid->m_finishing) {
+            // Writing the value may reload the list: the two cells are held as persistent
+            // indexes, which a reload turns invalid instead of leaving them on freed rows.
+            const QPersistentModelIndex now(current);
+            const QPersistentModelIndex before(previous);
             m_grid->finishEditing(editor, DataGrid::Move::None);
+            QTableView::currentChanged(now, before);
+            return;
+        }
         QTableView::currentChanged(current, previous);
     }
 
