@@ -4,6 +4,7 @@
 #include <QAtomicInt>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -133,6 +134,7 @@ Database::~Database() {
                 break;
             }
         }
+        dropSqliteStatements();
         m_db.close();
     }
     m_db = QSqlDatabase();
@@ -333,6 +335,7 @@ void Database::beforeStatement(const QString& sql) {
     // The server dropped the connection (restarted, network gone): open a new session. Inside a
     // transaction this is never tried; the transaction's work is lost with the connection and the
     // action that ran it has already failed.
+    dropSqliteStatements();
     m_db.close();
     if (!m_db.open())
         throw DbError(
@@ -467,15 +470,53 @@ int bindSqlite(sqlite3_stmt* stmt, int index, const QVariant& v) {
     }
 }
 
-// Closes a statement on every path out.
-struct SqliteStatement {
-    sqlite3_stmt* stmt = nullptr;
-    ~SqliteStatement() {
-        if (stmt) sqlite3_finalize(stmt);
+// Leaves a kept statement ready for its next use on every path out: reset, values unbound.
+struct SqliteUse {
+    sqlite3_stmt* stmt;
+    ~SqliteUse() {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
     }
 };
 
 }  // namespace
+
+// Statements run straight on the engine, kept prepared while the connection is open. A note's
+// header and lines are written with the same few statements at every issue, and preparing one of
+// them costs about as much as running it: the triggers that keep the search indexes are compiled
+// into each.
+struct Database::SqliteStatements {
+    static constexpr qsizetype kKept = 16;
+    QHash<QString, sqlite3_stmt*> kept;
+    ~SqliteStatements() { clear(); }
+    void clear() {
+        for (sqlite3_stmt* st : std::as_const(kept))
+            sqlite3_finalize(st);
+        kept.clear();
+    }
+};
+
+sqlite3_stmt* Database::sqliteStatement(const QString& sql) {
+    sqlite3* h = sqliteHandle(sql);
+    if (!m_sqliteStatements) m_sqliteStatements = std::make_unique<SqliteStatements>();
+    QHash<QString, sqlite3_stmt*>& kept = m_sqliteStatements->kept;
+    if (sqlite3_stmt* st = kept.value(sql)) return st;
+    if (kept.size() >= SqliteStatements::kKept) m_sqliteStatements->clear();
+    sqlite3_stmt* st = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v3(h, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st,
+                           nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(h)), sql,
+                      QString::number(sqlite3_extended_errcode(h)));
+    }
+    kept.insert(sql, st);
+    return st;
+}
+
+void Database::dropSqliteStatements() {
+    if (m_sqliteStatements) m_sqliteStatements->clear();
+}
 
 void Database::insertRows(const QString& table, const QStringList& columns,
                           const QList<QVariantList>& rows) {
@@ -517,11 +558,7 @@ void Database::insertRows(const QString& table, const QStringList& columns,
                                   sql, code);
                 throw DbError(text, sql, code);
             };
-            SqliteStatement st;
-            const QByteArray utf8 = sql.toUtf8();
-            if (sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &st.stmt, nullptr) !=
-                SQLITE_OK)
-                failed();
+            const SqliteUse st{sqliteStatement(sql)};
             int index = 0;
             for (qsizetype i = start; i < start + count; ++i)
                 for (const QVariant& value : rows[i])
@@ -562,10 +599,7 @@ QStringList Database::texts(const QString& sql, const Params& params) {
         throw DbError(QString::fromUtf8(sqlite3_errmsg(h)), sql,
                       QString::number(sqlite3_extended_errcode(h)));
     };
-    SqliteStatement st;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &st.stmt, nullptr) != SQLITE_OK)
-        failed();
+    const SqliteUse st{sqliteStatement(sql)};
     for (const auto& [name, value] : params) {
         const int index =
             sqlite3_bind_parameter_index(st.stmt, (QLatin1Char(':') + name).toUtf8().constData());

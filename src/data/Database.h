@@ -14,6 +14,7 @@
 #include "Dialect.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace dd {
 
@@ -153,6 +154,11 @@ private:
     void prepareAndRun(QSqlQuery& q, const QString& sql, const Params& params);
     // The engine's own connection of a SQLite database; throws DbError when it is not open.
     sqlite3* sqliteHandle(const QString& sql);
+    // SQLite: `sql` prepared on the engine's connection, kept for the next call with the same
+    // text. The caller resets it after use (SqliteUse). Throws DbError.
+    sqlite3_stmt* sqliteStatement(const QString& sql);
+    // Finalizes the kept statements; before the connection closes, which they would keep open.
+    void dropSqliteStatements();
     [[noreturn]] void fail(const QSqlQuery& q, const QString& sql);
 
     Dialect m_dialect;
@@ -171,6 +177,8 @@ private:
     bool m_checkConnection = false;
     FaultHook m_faultHook;
     Feedback m_feedback;
+    struct SqliteStatements;
+    std::unique_ptr<SqliteStatements> m_sqliteStatements;
 };
 
 // RAII read snapshot (Database::beginSnapshot): ends when it goes out of scope.

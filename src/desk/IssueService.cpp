@@ -304,11 +304,11 @@ void IssueService::store(const Issue& is, const NoteData& note) {
     }
     m_db.faultPoint(QStringLiteral("issue:after-stock"));
 
-    Params values;
     QStringList columns;
+    QVariantList values;
     const auto add = [&](const QString& column, const QVariant& v) {
         columns.append(column);
-        values.append({QStringLiteral("v%1").arg(values.size()), v});
+        values.append(v);
     };
     add(QStringLiteral("送货单号"), note.number);
     add(QStringLiteral("客户名称"), r.customer);
@@ -324,12 +324,8 @@ void IssueService::store(const Issue& is, const NoteData& note) {
     add(QStringLiteral("已收金额"), is.paid);
     add(QStringLiteral("欠款金额"), is.owed);
     add(QStringLiteral("状态"), printing ? NoteStatus::printed() : NoteStatus::unprinted());
-    QStringList placeholders;
-    for (const auto& v : values)
-        placeholders.append(QLatin1Char(':') + v.first);
-    m_db.exec(QStringLiteral("INSERT INTO shd (%1) VALUES (%2)")
-                  .arg(columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))),
-              values);
+    // Written the way the lines are: the statement stays prepared from one note to the next.
+    m_db.insertRows(QStringLiteral("shd"), columns, {values});
     m_db.faultPoint(QStringLiteral("issue:after-header"));
 
     // The lines stored are the lines printed, value for value, in list order.

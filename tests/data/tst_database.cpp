@@ -249,6 +249,56 @@ private Q_SLOTS:
         QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM sp")).toInt(), before);
     }
 
+    // Statements written straight to the engine are kept prepared between calls: a failed run
+    // leaves nothing behind (no values bound, no statement open across a commit), a changed
+    // table is picked up, and closing the database really closes the file.
+    void keptStatements() {
+        TempDatabase t;
+        const QStringList columns = {QStringLiteral("送货单号"), QStringLiteral("客户名称")};
+        const auto count = [&]() {
+            return t->scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toInt();
+        };
+        const int before = count();
+        t->insertRows(QStringLiteral("shd"), columns,
+                      {{QStringLiteral("K1"), QStringLiteral("甲")}});
+        {
+            Transaction tx(t.db());
+            QVERIFY_THROWS_EXCEPTION(DbError,
+                                     t->insertRows(QStringLiteral("shd"), columns,
+                                                   {{QStringLiteral("K2"), QStringLiteral("乙")},
+                                                    {QStringLiteral("K1"), QStringLiteral("乙")}}));
+        }
+        QCOMPARE(count(), before + 1);
+        {
+            Transaction tx(t.db());
+            t->insertRows(QStringLiteral("shd"), columns,
+                          {{QStringLiteral("K3"), QVariant(QMetaType(QMetaType::QString))}});
+            QCOMPARE(t->texts(QStringLiteral("SELECT 送货单号 FROM shd WHERE 客户名称 = :k"),
+                              {{QStringLiteral("k"), QStringLiteral("甲")}}),
+                     QStringList{QStringLiteral("K1")});
+            tx.commit();
+        }
+        QCOMPARE(count(), before + 2);
+        QVERIFY(
+            t->scalar(QStringLiteral("SELECT 客户名称 FROM shd WHERE 送货单号 = 'K3'")).isNull());
+
+        t->exec(QStringLiteral("ALTER TABLE shd ADD COLUMN 试验 VARCHAR(10)"));
+        t->insertRows(QStringLiteral("shd"), columns,
+                      {{QStringLiteral("K4"), QStringLiteral("甲")}});
+        t->insertRows(QStringLiteral("shd"), columns + QStringList{QStringLiteral("试验")},
+                      {{QStringLiteral("K5"), QStringLiteral("甲"), QStringLiteral("新列")}});
+        QCOMPARE(t->texts(QStringLiteral("SELECT 送货单号 FROM shd WHERE 客户名称 = :k ORDER BY "
+                                         "送货单号"),
+                          {{QStringLiteral("k"), QStringLiteral("甲")}}),
+                 QStringList({QStringLiteral("K1"), QStringLiteral("K4"), QStringLiteral("K5")}));
+
+        if (test::usingPostgres()) return;
+        const QString file = t->filePath();
+        QVERIFY(QFile::exists(file + QStringLiteral("-wal")));
+        t.close();  // the last connection: the log is folded into the file and removed
+        QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
+    }
+
     void orderView() {
         TempDatabase t;
         t->exec(QStringLiteral("INSERT INTO ddM (单据编号, 客户名称) VALUES ('DD1', '甲')"));
