@@ -17,6 +17,14 @@ QSqlRecord Settings::row() const {
     return {};
 }
 
+QSqlRecord Settings::columns(const QStringList& names) const {
+    QSqlQuery q =
+        m_db.forwardQuery(QStringLiteral("SELECT %1 FROM 销货单位 ORDER BY 中文简称 LIMIT 1")
+                              .arg(names.join(QStringLiteral(", "))));
+    if (q.next()) return q.record();
+    return {};
+}
+
 QVariant Settings::value(const QString& column) const {
     const QSqlRecord r = row();
     const int i = r.indexOf(column);

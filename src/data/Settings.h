@@ -16,6 +16,9 @@ public:
 
     // The whole row as it is now (an empty record when the table has no row).
     QSqlRecord row() const;
+    // Only `names` of the row (columns of 销货单位), for a reader that runs often: the row also
+    // holds the company's pictures.
+    QSqlRecord columns(const QStringList& names) const;
     QVariant value(const QString& column) const;
     QString text(const QString& column) const { return value(column).toString(); }
     bool flag(const QString& column) const;

@@ -32,26 +32,33 @@ bool hasQuantity(const QSqlRecord& line) {
 
 constexpr int kNoteDateWidth = 20;  // shd.日期
 
-// Reads the issued columns out of a note's lines. The lines of one note come from one query, so
-// the columns' places are looked up (by a case-insensitive search of every field) for the first
-// line only; a later line is checked to be laid out alike field by field, and looked up anew if
-// it is not.
+// Reads the issued columns out of a note's lines. The columns' places are looked up (by a
+// case-insensitive search of every field) for the first line only; a later line handed in is
+// checked to be laid out alike field by field, and looked up anew if it is not, while the rows of
+// one query are laid out alike by their nature.
 class IssuedValues {
 public:
     IssuedValues() : m_columns(NoteLines::issuedColumns()) {}
 
-    const QStringList& columns() const { return m_columns; }
-    // The issued columns' values of `line`, in the order of columns().
+    // The issued columns' values of `line`, in the order of NoteLines::issuedColumns().
     QVariantList of(const QSqlRecord& line) {
         if (!sameLayout(line)) learn(line);
+        return known(line);
+    }
+    // The same for a line read by the query that read the line before it.
+    QVariantList ofNextRow(const QSqlRecord& line) {
+        if (m_places.isEmpty()) learn(line);
+        return known(line);
+    }
+
+private:
+    QVariantList known(const QSqlRecord& line) const {
         QVariantList values;
         values.reserve(m_places.size());
         for (const int at : m_places)
             values.append(at < 0 ? QVariant() : line.value(at));
         return values;
     }
-
-private:
     bool sameLayout(const QSqlRecord& line) const {
         if (line.count() != m_names.size()) return false;
         for (int i = 0; i < m_names.size(); ++i)
@@ -158,6 +165,10 @@ IssueService::Lines IssueService::lockLines(const IssueRequest& r) {
         }
     }
     lines.total = Money::round2(sum);
+    IssuedValues values;
+    lines.values.reserve(lines.issued.size());
+    for (const QSqlRecord& line : lines.issued)
+        lines.values.append(r.lines ? values.of(line) : values.ofNextRow(line));
     return lines;
 }
 
@@ -174,14 +185,15 @@ Result IssueService::checkLines(const Lines& lines) {
         return Money::outOfRange(QStringLiteral("送货单金额"), lines.total);
     // What a line carries must fit the note's columns on either engine (a value stored before
     // the input checks, or typed into a longer column elsewhere).
-    IssuedValues values;
+    const QStringList& columns = NoteLines::issuedColumns();
     QList<int> widths;
-    for (const QString& column : values.columns())
+    for (const QString& column : columns)
         widths.append(Schema::width(QStringLiteral("shdsp"), column));
-    for (const QSqlRecord& line : lines.issued) {
-        const QVariantList lineValues = values.of(line);
-        for (int c = 0; c < values.columns().size(); ++c) {
-            const QString& column = values.columns()[c];
+    for (qsizetype i = 0; i < lines.issued.size(); ++i) {
+        const QSqlRecord& line = lines.issued[i];
+        const QVariantList& lineValues = lines.values[i];
+        for (int c = 0; c < columns.size(); ++c) {
+            const QString& column = columns[c];
             if (widths[c] == 0 && NoteLines::isNumberColumn(column)) continue;
             const QVariant& v = lineValues[c];
             if (v.isNull() || v.typeId() != QMetaType::QString) continue;
@@ -238,7 +250,8 @@ Outcome<IssuedNote> IssueService::issue(const IssueRequest& r) {
     is.owed = money(owed);
 
     // One read of the settings row for the switches of this note.
-    is.settings = Settings(m_db).row();
+    is.settings = Settings(m_db).columns(
+        {QStringLiteral("是否生成单号"), QStringLiteral("是否删除"), QStringLiteral("是否追加")});
     return r.path == IssuePath::Preview ? issuePreview(is) : issueAtOnce(is);
 }
 
@@ -290,7 +303,7 @@ NoteData IssueService::noteData(const Issue& is, const QString& number, const Li
     return note;
 }
 
-void IssueService::store(const Issue& is, const NoteData& note) {
+void IssueService::store(const Issue& is, const NoteData& note, const Lines& lines) {
     const IssueRequest& r = *is.request;
     const bool printing = r.path != IssuePath::Later;
     if (printing) {
@@ -329,16 +342,15 @@ void IssueService::store(const Issue& is, const NoteData& note) {
     m_db.faultPoint(QStringLiteral("issue:after-header"));
 
     // The lines stored are the lines printed, value for value, in list order.
-    IssuedValues issued;
     bool fromOrders = false;
     QList<QVariantList> rows;
-    rows.reserve(note.lines.size());
-    for (const QSqlRecord& line : note.lines) {
-        rows.append(QVariantList{note.number} + issued.of(line));
+    rows.reserve(lines.values.size());
+    for (const QVariantList& lineValues : lines.values)
+        rows.append(QVariantList{note.number} + lineValues);
+    for (const QSqlRecord& line : note.lines)
         if (!line.value(QStringLiteral("ddid")).isNull()) fromOrders = true;
-    }
     m_db.insertRows(QStringLiteral("shdsp"),
-                    QStringList{QStringLiteral("送货单号")} + issued.columns(), rows);
+                    QStringList{QStringLiteral("送货单号")} + NoteLines::issuedColumns(), rows);
     m_db.faultPoint(QStringLiteral("issue:after-lines"));
 
     // Lines taken from an order deliver against exactly the order line they came from.
@@ -418,7 +430,7 @@ Outcome<IssuedNote> IssueService::issuePreview(Issue& is) {
         // The list again, in the same order of locks as every issue. The note holds what was
         // printed, and the clearing touches the lines that were there when it was collected.
         if (!r.lines) lockList(r.customer);
-        store(is, note);
+        store(is, note, reserved->lines);
         appendUnknownProducts(is, result.printed);
         clearList(is, reserved->lines);
         tx.commit();
@@ -468,7 +480,7 @@ Outcome<IssuedNote> IssueService::issueAtOnce(Issue& is) {
                 if (!result.printed)
                     return Refusal::warning(QStringLiteral("送货单没有打印出来, 送货单没有保存!"));
             }
-            store(is, note);
+            store(is, note, lines);
             appendUnknownProducts(is, printing);
 
             // The number field for the next note.

@@ -61,7 +61,7 @@ private:
     // What one issue has worked out before its first write.
     struct Issue {
         const IssueRequest* request = nullptr;
-        QSqlRecord settings;  // the settings row, read once
+        QSqlRecord settings;  // the switches of the settings row, read once
         QVariant paid, owed;  // 已收金额, 欠款金额 as stored
         QString formatName;   // direct path: the format and its template
         QByteArray templateBytes;
@@ -69,8 +69,11 @@ private:
     // The lines of a note and what the clearing of the working list needs.
     struct Lines {
         QList<QSqlRecord> issued;  // the lines with a quantity, in list order
-        double total = 0;          // S, at two places
-        qint64 lastId = 0;         // the working list's highest id when it was locked
+        // Their values of the note's line columns (NoteLines::issuedColumns()): checked, then
+        // stored.
+        QList<QVariantList> values;
+        double total = 0;   // S, at two places
+        qint64 lastId = 0;  // the working list's highest id when it was locked
         // Rows (1-based, in list order) with an amount but no quantity: they count in S but
         // would not be on the note.
         QList<int> amountWithoutQuantity;
@@ -92,7 +95,7 @@ private:
     NoteData noteData(const Issue& is, const QString& number, const Lines& lines);
     // Stock, header, lines and order progress: the part of issuing that is the same on every
     // path. Runs inside the caller's transaction.
-    void store(const Issue& is, const NoteData& note);
+    void store(const Issue& is, const NoteData& note, const Lines& lines);
     void appendUnknownProducts(const Issue& is, bool printed);
     void clearList(const Issue& is, const Lines& lines);
 
