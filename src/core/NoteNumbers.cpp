@@ -1,5 +1,7 @@
 #include "NoteNumbers.h"
 
+#include <utility>
+
 #include "Money.h"
 #include "NoteStore.h"
 #include "data/Database.h"
@@ -35,8 +37,14 @@ QString NoteNumbers::renumberedText(const QString& shown, const QString& number)
 }
 
 Outcome<ConfirmedNumber> NoteNumbers::confirm(const QString& shown, std::optional<bool> handTyped) {
-    if (!(handTyped ? *handTyped : this->handTyped()))
-        return NumberGenerator(m_db, m_clock).confirmDelivery(shown);
+    m_confirmed.reset();
+    if (!(handTyped ? *handTyped : this->handTyped())) {
+        NumberGenerator::DayNumbers seen;
+        const ConfirmedNumber confirmed =
+            NumberGenerator(m_db, m_clock).confirmDelivery(shown, &seen);
+        m_confirmed = seen;
+        return confirmed;
+    }
     const QString number = shown.trimmed();
     if (number.isEmpty()) return Refusal::warning(QStringLiteral("请输入送货单号!"));
     if (const Result r = ShortText::check(QStringLiteral("送货单号"), number, kNumberWidth); !r)
@@ -46,7 +54,8 @@ Outcome<ConfirmedNumber> NoteNumbers::confirm(const QString& shown, std::optiona
 }
 
 QString NoteNumbers::advance() {
-    return NumberGenerator(m_db, m_clock).advanceDelivery();
+    const std::optional<NumberGenerator::DayNumbers> seen = std::exchange(m_confirmed, {});
+    return NumberGenerator(m_db, m_clock).advanceDelivery(seen ? &*seen : nullptr);
 }
 
 }  // namespace dd

@@ -31,7 +31,8 @@ public:
     // the rest of the settings row (read here when not given).
     Outcome<ConfirmedNumber> confirm(const QString& shown, std::optional<bool> handTyped = {});
     // After a note was stored under a generated number: advances the counter and returns the
-    // number to show next.
+    // number to show next. Right after confirm() in the same transaction, the day's notes it read
+    // are not read again.
     QString advance();
 
     bool exists(const QString& number) const;
@@ -42,6 +43,7 @@ public:
 private:
     Database& m_db;
     const Clock& m_clock;
+    std::optional<NumberGenerator::DayNumbers> m_confirmed;  // what confirm() read, until advance()
 };
 
 }  // namespace dd

@@ -102,7 +102,7 @@ QString NumberGenerator::previewDelivery() {
     return nextDelivery(false);
 }
 
-QString NumberGenerator::nextDelivery(bool store) {
+QString NumberGenerator::nextDelivery(bool store, const DayNumbers* known, DayNumbers* seen) {
     const auto [rule, custom] = numberingRule();
     const QDate today = m_clock.today();
     const QString p = prefixFor(rule, custom, today);
@@ -132,8 +132,11 @@ QString NumberGenerator::nextDelivery(bool store) {
     }
 
     const auto highest =
-        highestSequence(QStringLiteral("SELECT 送货单号 FROM shd WHERE 日期 = :today"),
-                        {{QStringLiteral("today"), dateText(today)}}, shownPrefix);
+        known && known->day == today && known->prefix == shownPrefix
+            ? known->highest
+            : highestSequence(QStringLiteral("SELECT 送货单号 FROM shd WHERE 日期 = :today"),
+                              {{QStringLiteral("today"), dateText(today)}}, shownPrefix);
+    if (seen) *seen = {today, shownPrefix, highest};
     // Notes stored today by another workstation move the counter past them. It never moves back:
     // a number below the counter may belong to a note that is being printed and not yet stored.
     qint64 next = seq;
@@ -144,11 +147,11 @@ QString NumberGenerator::nextDelivery(bool store) {
     return shownPrefix + suffix(next);
 }
 
-QString NumberGenerator::advanceDelivery() {
+QString NumberGenerator::advanceDelivery(const DayNumbers* seen) {
     Transaction tx(m_db);
     lockCounter(QStringLiteral("送货单号"));
     m_db.exec(QStringLiteral("UPDATE djno SET 送货单号 = COALESCE(送货单号, 0) + 1"));
-    const QString number = generateDeliveryLocked();
+    const QString number = nextDelivery(true, seen);
     tx.commit();
     return number;
 }
@@ -174,9 +177,9 @@ qint64 NumberGenerator::deliveryCounter() {
     return m_db.scalar(QStringLiteral("SELECT 送货单号 FROM djno")).toLongLong();
 }
 
-ConfirmedNumber NumberGenerator::confirmDelivery(const QString& shown) {
+ConfirmedNumber NumberGenerator::confirmDelivery(const QString& shown, DayNumbers* seen) {
     Transaction tx(m_db);
-    const QString number = generateDeliveryLocked();
+    const QString number = nextDelivery(true, nullptr, seen);
     tx.commit();  // an enclosing transaction keeps the lock until the note is stored
     return {number, number != shown.trimmed()};
 }

@@ -29,6 +29,16 @@ struct ConfirmedNumber {
 // moves on to the next free sequence of the period.
 class NumberGenerator {
 public:
+    // The highest sequence of the day's notes under a prefix, as one generation read it. The
+    // generation that advances past a number just confirmed, in the same transaction, reads
+    // nothing new in the day's notes: only the note being issued can have joined them, and the
+    // counter is past it.
+    struct DayNumbers {
+        QDate day;
+        QString prefix;
+        std::optional<qint64> highest;
+    };
+
     explicit NumberGenerator(Database& db, const Clock& clock = Clock::system())
         : m_db(db), m_clock(clock) {}
     // The generator keeps a reference to the clock: a temporary one would be gone before use.
@@ -40,13 +50,15 @@ public:
     // The number generateDelivery() would give now, read without writing anything (the counter
     // moves when a note is stored or the number is generated): for showing at start-up.
     QString previewDelivery();
-    // Adds 1 to the delivery counter, then generates.
-    QString advanceDelivery();
+    // Adds 1 to the delivery counter, then generates. `seen`: what confirmDelivery read in this
+    // transaction.
+    QString advanceDelivery(const DayNumbers* seen = nullptr);
     // The number a note shown as `shown` is stored under: the number generation gives now, under
     // the counter row's lock; `renumbered` when that is not what was shown. Call inside the
     // transaction that stores the note, so the counter stays locked until the note is written and
     // the counter advanced.
-    ConfirmedNumber confirmDelivery(const QString& shown);
+    // `seen` receives what was read of the day's notes, for advanceDelivery.
+    ConfirmedNumber confirmDelivery(const QString& shown, DayNumbers* seen = nullptr);
     // Stores `sequence` as the delivery counter, then advances (the next note gets sequence + 1).
     QString setDeliveryCounter(qint64 sequence);
     // The sequence typed for "输入最大送货单号(后4位)": a whole number from 0 to
@@ -72,8 +84,9 @@ private:
     enum class Kind { Purchase, Order };
     QString generateDeliveryLocked() { return nextDelivery(true); }
     // With `store`, the counter row is locked and moved to the number given; without, nothing
-    // is written.
-    QString nextDelivery(bool store);
+    // is written. The day's notes are taken from `known` when it is of today and the prefix, and
+    // what is used is left in `seen`.
+    QString nextDelivery(bool store, const DayNumbers* known = nullptr, DayNumbers* seen = nullptr);
     // 月天格式 and 自定格式 of the settings row.
     std::pair<QString, QString> numberingRule() const;
     QString nextDocument(Kind kind);

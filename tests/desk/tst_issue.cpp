@@ -505,22 +505,38 @@ private Q_SLOTS:
     }
 
     // A database filled by another program: this month's notes are stored while the counter
-    // still stands at 1. The first issue takes the next free number instead of failing.
+    // still stands at 1. The first issue takes the next free number instead of failing, and the
+    // number shown next is past it, whether those notes are of an earlier day or of today.
+    void storedNumbersAheadOfTheCounter_data() {
+        QTest::addColumn<IssuePath>("path");
+        QTest::addColumn<bool>("today");
+        QTest::newRow("direct, earlier day") << IssuePath::Direct << false;
+        QTest::newRow("direct, today") << IssuePath::Direct << true;
+        QTest::newRow("preview, earlier day") << IssuePath::Preview << false;
+        QTest::newRow("preview, today") << IssuePath::Preview << true;
+    }
     void storedNumbersAheadOfTheCounter() {
+        QFETCH(IssuePath, path);
+        QFETCH(bool, today);
         Fixture f;
         f.db().exec(QStringLiteral("DELETE FROM shd"));
+        const QString day =
+            today ? NumberGenerator::dateText(f.clock.today()) : QStringLiteral("2026年12月01日");
         for (int i = 1; i <= 3; ++i)
             f.db().exec(
-                QStringLiteral("INSERT INTO shd (送货单号, 日期) VALUES (:n, '2026年12月01日')"),
-                {{QStringLiteral("n"), QStringLiteral("202612") + NumberGenerator::suffix(i)}});
+                QStringLiteral("INSERT INTO shd (送货单号, 日期) VALUES (:n, :d)"),
+                {{QStringLiteral("n"), QStringLiteral("202612") + NumberGenerator::suffix(i)},
+                 {QStringLiteral("d"), day}});
         f.db().exec(QStringLiteral("UPDATE djno SET 送货单号 = 1, 送货单日期 = ''"));
         f.shown = NumberGenerator(f.db(), f.clock).generateDelivery();
         QCOMPARE(f.shown, QStringLiteral("2026120004"));
         f.addLine(QStringLiteral("A"), 1.0);
-        const auto o = f.issue(f.request(IssuePath::Direct));
+        const auto o = f.issue(f.request(path));
         QVERIFY2(o.ok(), qPrintable(o.ok() ? QString() : o.refusal().message));
         QCOMPARE(o->number, QStringLiteral("2026120004"));
         QVERIFY(o->message.isEmpty());
+        QCOMPARE(o->nextNumberField, QStringLiteral("2026120005"));
+        QCOMPARE(NumberGenerator(f.db(), f.clock).previewDelivery(), o->nextNumberField);
     }
 
     void deleteSwitchEmptiesTheList() {
