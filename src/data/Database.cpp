@@ -507,11 +507,21 @@ sqlite3_stmt* Database::sqliteStatement(const QString& sql) {
     if (sqlite3_prepare_v3(h, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st,
                            nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(h)), sql,
-                      QString::number(sqlite3_extended_errcode(h)));
+        failSqlite(sql);
     }
     kept.insert(sql, st);
     return st;
+}
+
+void Database::failSqlite(const QString& sql) {
+    sqlite3* h = sqliteHandle(sql);
+    const QString text = QString::fromUtf8(sqlite3_errmsg(h));
+    const QString code = QString::number(sqlite3_extended_errcode(h));
+    if (m_readOnly && text.contains(QLatin1String("readonly"), Qt::CaseInsensitive))
+        throw DbError(QStringLiteral("数据库文件 %1 是只读的, 不能保存更改 (%2)")
+                          .arg(nativePath(m_filePath), text),
+                      sql, code);
+    throw DbError(text, sql, code);
 }
 
 void Database::dropSqliteStatements() {
@@ -548,22 +558,12 @@ void Database::insertRows(const QString& table, const QStringList& columns,
             // Straight to the engine: the Qt driver turns every "?" into a named placeholder,
             // which SQLite looks up among all the names before it (quadratic in the values of a
             // statement: milliseconds for a note of 30 lines).
-            sqlite3* h = sqliteHandle(sql);
-            const auto failed = [&]() {
-                const QString text = QString::fromUtf8(sqlite3_errmsg(h));
-                const QString code = QString::number(sqlite3_extended_errcode(h));
-                if (m_readOnly && text.contains(QLatin1String("readonly"), Qt::CaseInsensitive))
-                    throw DbError(QStringLiteral("数据库文件 %1 是只读的, 不能保存更改 (%2)")
-                                      .arg(nativePath(m_filePath), text),
-                                  sql, code);
-                throw DbError(text, sql, code);
-            };
             const SqliteUse st{sqliteStatement(sql)};
             int index = 0;
             for (qsizetype i = start; i < start + count; ++i)
                 for (const QVariant& value : rows[i])
-                    if (bindSqlite(st.stmt, ++index, value) != SQLITE_OK) failed();
-            if (sqlite3_step(st.stmt) != SQLITE_DONE) failed();
+                    if (bindSqlite(st.stmt, ++index, value) != SQLITE_OK) failSqlite(sql);
+            if (sqlite3_step(st.stmt) != SQLITE_DONE) failSqlite(sql);
             continue;
         }
         QSqlQuery q(m_db);
@@ -594,16 +594,11 @@ QStringList Database::texts(const QString& sql, const Params& params) {
     // Straight to the engine: the driver's per-row work is most of the cost of reading a few
     // hundred short values (the day's note numbers, read for every note issued).
     beforeStatement(sql);
-    sqlite3* h = sqliteHandle(sql);
-    const auto failed = [&]() {
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(h)), sql,
-                      QString::number(sqlite3_extended_errcode(h)));
-    };
     const SqliteUse st{sqliteStatement(sql)};
     for (const auto& [name, value] : params) {
         const int index =
             sqlite3_bind_parameter_index(st.stmt, (QLatin1Char(':') + name).toUtf8().constData());
-        if (index > 0 && bindSqlite(st.stmt, index, value) != SQLITE_OK) failed();
+        if (index > 0 && bindSqlite(st.stmt, index, value) != SQLITE_OK) failSqlite(sql);
     }
     int rc;
     while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
@@ -612,7 +607,7 @@ QStringList Database::texts(const QString& sql, const Params& params) {
                                   sqlite3_column_bytes16(st.stmt, 0) / int(sizeof(QChar)))
                         : QString());
     }
-    if (rc != SQLITE_DONE) failed();
+    if (rc != SQLITE_DONE) failSqlite(sql);
     return out;
 }
 

@@ -157,6 +157,8 @@ private:
     // SQLite: `sql` prepared on the engine's connection, kept for the next call with the same
     // text. The caller resets it after use (SqliteUse). Throws DbError.
     sqlite3_stmt* sqliteStatement(const QString& sql);
+    // Throws the engine's last error on the SQLite connection as a DbError.
+    [[noreturn]] void failSqlite(const QString& sql);
     // Finalizes the kept statements; before the connection closes, which they would keep open.
     void dropSqliteStatements();
     [[noreturn]] void fail(const QSqlQuery& q, const QString& sql);
