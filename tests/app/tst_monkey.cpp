@@ -95,8 +95,11 @@ public:
         qInfo("monkey %s: %d events in %lld ms", qPrintable(m_screen), events, clock.elapsed());
     }
 
-    // Lets the answerer close whatever is still open.
+    // Lets the answerer close whatever is still open. A button pressed by its mnemonic clicks a
+    // moment later (its pressed look is shown first), so that moment passes first: a save the
+    // last event asked for is done before the closing checks, not in the middle of them.
     void settle() {
+        QTest::qWait(kButtonClickDelayMs);
         QDeadlineTimer deadline(10000);
         while (QApplication::activeModalWidget() && !deadline.hasExpired())
             QTest::qWait(20);
@@ -116,6 +119,8 @@ public:
     }
 
 private:
+    static constexpr int kButtonClickDelayMs = 150;  // QAbstractButton::animateClick: 100 ms
+
     int pick(int n) { return int(m_rng.bounded(quint32(n))); }
 
     void note(const QString& e) {
