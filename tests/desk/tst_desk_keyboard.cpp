@@ -48,6 +48,7 @@ private slots:
     void hugeQuantityAsksBeforeItIsKept();
     void quickEntryShortcutAndLineEnd();
     void newCustomerByEnter();
+    void clickAnotherRowWhileTyping();
 
 private:
     void clickCell(int row, const QString& field);
@@ -261,4 +262,22 @@ void TestDeskKeyboard::newCustomerByEnter() {
 }
 
 QTEST_MAIN(TestDeskKeyboard)
+// The clerk types a quantity and clicks into another line instead of pressing Enter: the value is
+// written first, and the list reloads under the click (the cells the click came from and went to
+// belong to the list as it was).
+void TestDeskKeyboard::clickAnotherRowWhileTyping() {
+    clickCell(rowOf(m_cement), "数量");
+    type("3");
+    clickCell(rowOf(m_glue), "售价");
+    QTRY_COMPARE(stored(m_cement, "数量").toDouble(), 3.0);
+    QCOMPARE(stored(m_cement, "金额").toDouble(), 90.0);
+    QTRY_COMPARE(m_page->grid()->currentRow(), rowOf(m_glue));
+    QCOMPARE(m_page->grid()->currentField(), QStringLiteral("售价"));
+    // Typing goes on in the cell clicked.
+    type("25");
+    press(Qt::Key_Return);
+    QTRY_COMPARE(stored(m_glue, "售价").toDouble(), 25.0);
+    QVERIFY(m_boxes->seen().isEmpty());
+}
+
 #include "tst_desk_keyboard.moc"
